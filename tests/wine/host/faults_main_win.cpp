@@ -653,7 +653,8 @@ class Parent {
         while (next.session < std::size(kSessions)) {
             under_way_ = next;
             done_ = false;
-            crash_report_.clear();
+            crash_code_.clear();
+            crash_entry_.clear();
             ++children_;
             const std::optional<DWORD> code =
                 RunSelf(ChildArguments(next), [this](const std::string& line) { Read(line); });
@@ -703,7 +704,8 @@ class Parent {
             Ended(run, words);
             under_way_ = After(run);
         } else if (word == "@crash") {
-            std::getline(words >> std::ws, crash_report_);
+            words >> crash_code_;
+            std::getline(words >> std::ws, crash_entry_);
         } else if (word == "@done") {
             done_ = true;
         } else {
@@ -751,9 +753,15 @@ class Parent {
                 where = std::string(kind.label) + ", call " + std::to_string(under_way_.run);
             }
         }
-        std::printf("CRASH: %s: %s, exit code %s\n", where.c_str(),
-                    crash_report_.empty() ? "no report" : ("exception " + crash_report_).c_str(),
-                    Hex(static_cast<HRESULT>(code)).c_str());
+        if (!crash_entry_.empty()) {
+            where += " (" + crash_entry_ + ")";
+        }
+        if (crash_code_.empty()) {
+            std::printf("CRASH: %s: the child ended without a report, exit code %s\n",
+                        where.c_str(), Hex(static_cast<HRESULT>(code)).c_str());
+        } else {
+            std::printf("CRASH: %s: exception %s\n", where.c_str(), crash_code_.c_str());
+        }
         std::fflush(stdout);
     }
 
@@ -769,7 +777,7 @@ class Parent {
         }
         std::printf(
             "  calls swept by interface:%s; through browser events %zu, absorbed by "
-            "contract %zu; %zu child processes\n",
+            "contract %zu; child processes %zu\n",
             split.c_str(), tally_.in_events, tally_.absorbed, children_);
     }
 
@@ -781,7 +789,8 @@ class Parent {
     bool swept_ = true;
     Position under_way_;
     bool done_ = false;
-    std::string crash_report_;
+    std::string crash_code_;
+    std::string crash_entry_;
 };
 
 }  // namespace
