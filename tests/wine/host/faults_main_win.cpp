@@ -635,6 +635,10 @@ int RunChild(std::size_t first_session, std::size_t first_run, std::size_t calls
     return result;
 }
 
+std::size_t Number(std::string_view text) {
+    return static_cast<std::size_t>(std::strtoull(std::string(text).c_str(), nullptr, 10));
+}
+
 struct Position {
     std::size_t session = 0;
     std::size_t run = 0;  // 0: the clean run
@@ -722,7 +726,7 @@ class Parent {
                 continue;
             }
             const std::string name = field.substr(0, equals);
-            const std::size_t value = std::strtoull(field.c_str() + equals + 1, nullptr, 10);
+            const std::size_t value = Number(field.substr(equals + 1));
             if (name.starts_with(kInterfacePrefix)) {
                 tally_.by_interface[name.substr(kInterfacePrefix.size())] += value;
             } else if (name == "calls" && run.run == 0) {
@@ -801,11 +805,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const bool list = std::find(arguments.begin(), arguments.end(), "--list") != arguments.end();
     if (arguments.size() >= 4 && arguments[0] == "--from") {
-        const auto number = [](std::string_view text) {
-            return static_cast<std::size_t>(std::strtoull(std::string(text).c_str(), nullptr, 10));
-        };
-        return kvt::wintest::RunChild(number(arguments[1]), number(arguments[2]),
-                                      number(arguments[3]), list);
+        return kvt::wintest::RunChild(kvt::wintest::Number(arguments[1]),
+                                      kvt::wintest::Number(arguments[2]),
+                                      kvt::wintest::Number(arguments[3]), list);
     }
     return kvt::wintest::Parent(list).Run();
 }
