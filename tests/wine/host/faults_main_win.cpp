@@ -631,6 +631,7 @@ int RunChild(std::size_t first_session, std::size_t first_run, std::size_t calls
     });
     if (result == 0) {
         std::printf("@done\n");
+        std::fflush(stdout);
     }
     return result;
 }
