@@ -10,8 +10,9 @@
 # control:      registered, the test host drives the control (under Xvfb) with Wine's own
 #               WebBrowser, unregistered
 # soak, faults: registered, Wine's own WebBrowser, the program given (the soak's many
-#               lifecycles, or the sweep failing each host call of a session once) under
-#               Xvfb, unregistered
+#               lifecycles, or the sweep failing each host call of a session once, its runs
+#               in child processes that count a crash) under Xvfb with Wine's heap
+#               checking, unregistered
 # engine:       registered, the scripted engine registered and put in the WebBrowser's place
 #               (TreatAs), the engine test host drives the control through it (under Xvfb,
 #               with the Chinese system code page 936 of the host terminal's systems); then
@@ -154,7 +155,8 @@ run_on_display() {
 # reporting damage as err:heap or warn:heap lines on stderr (Wine 8 reports a double free
 # as "warn:heap:unsafe_block_from_ptr heap ..., block ...: delayed freed block", and the
 # test hosts' HeapValidate an overrun as "err:heap:validate_used_block heap ..., block ...:
-# invalid block tail"). Prints their number and the first few; fails on any, or when the
+# invalid block tail"). The program's child processes write to the same standard error, so
+# their warnings count too. Prints their number and the first few; fails on any, or when the
 # program fails.
 run_heap_checked() {
   local log count rc

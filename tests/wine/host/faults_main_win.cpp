@@ -10,22 +10,31 @@
 // clean session's (one more when the failure came inside BeforeNavigate2); and the host's
 // table ends with the record the session must write (a failed first close is retried by the
 // second, which must save), or with the seeded record untouched when reading it failed.
+// The runs are made by a child process of this program, so that a run's crash is seen and
+// counted, and the sweep goes on: after a crash a new child goes on from the next run.
 //   wintest_faults [--list]   (--list: the clean sessions' calls, by step, before the sweep)
+//   wintest_faults --from SESSION RUN CALLS [--list]
+//                             the child: every run from that one on (CALLS: the session's
+//                             calls, when RUN is past its clean run), reported on its output
 
 #include <winsock2.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/text.h"
 #include "browser/browser_site_win.h"
+#include "child_process_win.h"
 #include "com/com_object_win.h"
 #include "fault_switch_win.h"
 #include "http_recorder_win.h"
@@ -397,6 +406,7 @@ Verdict Judge(const RunOutcome& run, std::size_t ordinal) {
     return verdict;
 }
 
+// What runs found: a child reports it for each run, the parent sums it.
 struct Tally {
     std::size_t injected = 0;
     std::size_t wrong_hresults = 0;
@@ -408,37 +418,48 @@ struct Tally {
     std::map<std::string, std::size_t> by_interface;
 };
 
-bool g_list = false;
+// The counts of a run's report line, by name.
+constexpr std::pair<const char*, std::size_t Tally::*> kCounts[] = {
+    {"injected", &Tally::injected},
+    {"wrong_hresults", &Tally::wrong_hresults},
+    {"lost_saves", &Tally::lost_saves},
+    {"wrong_posts", &Tally::wrong_posts},
+    {"other_failures", &Tally::other_failures},
+    {"absorbed", &Tally::absorbed},
+    {"in_events", &Tally::in_events},
+};
+constexpr std::string_view kInterfacePrefix = "if:";
 
-// What a crash report names: the session and the run under way.
-const char* g_session = "";
-std::size_t g_run = 0;
-
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
-    std::printf("CRASH: %s, run %zu: exception 0x%08lX\n", g_session, g_run,
-                static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
-    std::fflush(stdout);
-    ExitProcess(3);
-}
+// A child's report lines on its standard output; the parent passes every other line on.
+//   @begin S K                 run K of session S (0: the clean run) starts
+//   @end S K calls=N sound=B NAME=N... if:INTERFACE=N...
+//                              the run has finished (the clean run tells the session's calls
+//                              and whether it ran as a host expects)
+//   @crash 0xCODE ENTRY        an exception nobody handled ends the child (ENTRY: the host
+//                              call that was made to fail, if it was)
+//   @done                      every run from the child's first on has finished
 
 void Fail(Tally& tally, const std::string& what) {
     ++tally.other_failures;
     std::printf("FAIL: %s\n", what.c_str());
 }
 
-// Runs the session clean, then once for every host call it made with that call failing.
-bool Sweep(const SessionKind& kind, HWND main_window, HttpRecorder& server, Tally& tally) {
-    g_session = kind.label;
-    g_run = 0;
+std::vector<std::string> CleanPosts(const SessionKind& kind) {
+    return kind.posts ? std::vector<std::string>{kBodyBefore, kBodyAfter}
+                      : std::vector<std::string>{};
+}
+
+// Runs the session clean: the number of host calls it makes, or nothing when it does not run
+// as a host expects.
+std::optional<std::size_t> CleanRun(const SessionKind& kind, HWND main_window, HttpRecorder& server,
+                                    bool list, Tally& tally) {
     const RunOutcome clean = Session(kind, main_window, server).Run(0);
     if (!clean.ran) {
         std::printf("FAIL: %s: the control is not created and embedded\n", kind.label);
-        return false;
+        return std::nullopt;
     }
-    const std::vector<std::string> clean_posts =
-        kind.posts ? std::vector<std::string>{kBodyBefore, kBodyAfter} : std::vector<std::string>{};
     bool sound = clean.calls > 0 && clean.calls < 0x10000 &&
-                 ParseRecord(clean.stored) == kind.expected && clean.posts == clean_posts &&
+                 ParseRecord(clean.stored) == kind.expected && clean.posts == CleanPosts(kind) &&
                  clean.controller_refs_kept == 0 && clean.ranges_refs_kept == 0 &&
                  clean.silent.empty() && clean.sinks_after_close == 0 && DamagedHeaps() == 0 &&
                  (kind.posts || (clean.keys_handled > 0 && clean.browser_event_calls > 0));
@@ -458,9 +479,9 @@ bool Sweep(const SessionKind& kind, HWND main_window, HttpRecorder& server, Tall
             std::printf("  %s: %s %s\n", step.name.c_str(), Hex(step.answer).c_str(),
                         step.description.c_str());
         }
-        return false;
+        return std::nullopt;
     }
-    if (g_list) {
+    if (list) {
         std::printf("%s:\n", kind.label);
         for (const Step& step : clean.steps) {
             for (std::size_t k = step.first_call; k <= step.last_call; ++k) {
@@ -470,111 +491,324 @@ bool Sweep(const SessionKind& kind, HWND main_window, HttpRecorder& server, Tall
             }
         }
     }
-    for (const auto& [name, count] : clean.calls_by_interface) {
-        tally.by_interface[name] += count;
-    }
-    tally.in_events += clean.browser_event_calls;
+    tally.by_interface = clean.calls_by_interface;
+    tally.in_events = clean.browser_event_calls;
+    return clean.calls;
+}
 
-    for (std::size_t k = 1; k <= clean.calls; ++k) {
-        g_run = k;
-        const RunOutcome run = Session(kind, main_window, server).Run(k);
-        const std::string call =
-            std::string(kind.label) + ", call " + std::to_string(k) + " (" + run.failed_entry + ")";
-        if (!run.ran) {
-            Fail(tally, call + ": the control is not created and embedded");
-            continue;
-        }
-        if (run.failed_entry.empty()) {
-            Fail(tally, call + ": the call was never made");
-            continue;
-        }
-        ++tally.injected;
-        if (AbsorbedByContract(run.failed_entry)) {
-            ++tally.absorbed;
-        }
-        const Verdict verdict = Judge(run, k);
-        if (verdict.wrong_hresult) {
-            ++tally.wrong_hresults;
-            std::printf("FAIL: %s: wrong answer%s\n", call.c_str(), verdict.detail.c_str());
-        }
-        // A failed read of the stored record leaves the control on its initial values, which
-        // it must not save over the record it never saw; every other run saves.
-        const std::optional<Record> expected =
-            ReadsStoredSettings(run.failed_entry) ? SeededRecord(kind) : kind.expected;
-        if (ParseRecord(run.stored) != expected) {
-            ++tally.lost_saves;
-            std::printf("FAIL: %s: the host's table holds %s, not %s\n", call.c_str(),
-                        Describe(ParseRecord(run.stored)).c_str(), Describe(expected).c_str());
-        }
-        // A failure inside BeforeNavigate2 leaves the navigation it was deciding on
-        // uncancelled, so a content request that the page commands would have stopped may
-        // reach the recorder: one more than the clean session's, and whole.
-        const std::size_t allowed_posts =
-            clean_posts.size() + (run.failed_in_browser_event ? 1 : 0);
-        bool posts_right = run.posts.size() <= allowed_posts;
+// Runs the session with its k-th host call failing, and judges the run.
+void InjectedRun(const SessionKind& kind, std::size_t k, HWND main_window, HttpRecorder& server,
+                 Tally& tally) {
+    const RunOutcome run = Session(kind, main_window, server).Run(k);
+    const std::string call =
+        std::string(kind.label) + ", call " + std::to_string(k) + " (" + run.failed_entry + ")";
+    if (!run.ran) {
+        Fail(tally, call + ": the control is not created and embedded");
+        return;
+    }
+    if (run.failed_entry.empty()) {
+        Fail(tally, call + ": the call was never made");
+        return;
+    }
+    ++tally.injected;
+    if (AbsorbedByContract(run.failed_entry)) {
+        ++tally.absorbed;
+    }
+    const Verdict verdict = Judge(run, k);
+    if (verdict.wrong_hresult) {
+        ++tally.wrong_hresults;
+        std::printf("FAIL: %s: wrong answer%s\n", call.c_str(), verdict.detail.c_str());
+    }
+    // A failed read of the stored record leaves the control on its initial values, which
+    // it must not save over the record it never saw; every other run saves.
+    const std::optional<Record> expected =
+        ReadsStoredSettings(run.failed_entry) ? SeededRecord(kind) : kind.expected;
+    if (ParseRecord(run.stored) != expected) {
+        ++tally.lost_saves;
+        std::printf("FAIL: %s: the host's table holds %s, not %s\n", call.c_str(),
+                    Describe(ParseRecord(run.stored)).c_str(), Describe(expected).c_str());
+    }
+    // A failure inside BeforeNavigate2 leaves the navigation it was deciding on
+    // uncancelled, so a content request that the page commands would have stopped may
+    // reach the recorder: one more than the clean session's, and whole.
+    const std::size_t allowed_posts =
+        CleanPosts(kind).size() + (run.failed_in_browser_event ? 1 : 0);
+    bool posts_right = run.posts.size() <= allowed_posts;
+    for (const std::string& body : run.posts) {
+        posts_right = posts_right && (body == kBodyBefore || body == kBodyAfter);
+    }
+    if (!posts_right) {
+        ++tally.wrong_posts;
+        std::printf("FAIL: %s: %zu content requests (at most %zu expected):\n", call.c_str(),
+                    run.posts.size(), allowed_posts);
         for (const std::string& body : run.posts) {
-            posts_right = posts_right && (body == kBodyBefore || body == kBodyAfter);
+            std::printf("  posted %s\n", body.c_str());
         }
-        if (!posts_right) {
-            ++tally.wrong_posts;
-            std::printf("FAIL: %s: %zu content requests (at most %zu expected):\n", call.c_str(),
-                        run.posts.size(), allowed_posts);
-            for (const std::string& body : run.posts) {
-                std::printf("  posted %s\n", body.c_str());
+    }
+    if (run.controller_refs_kept != 0 || run.ranges_refs_kept != 0) {
+        Fail(tally, call + ": after ClosePlugin the control still holds " +
+                        std::to_string(run.controller_refs_kept) +
+                        " references to the host's controller and " +
+                        std::to_string(run.ranges_refs_kept) + " to its range object");
+    }
+    const bool unadvise_failed = run.failed_entry.starts_with("IConnectionPoint::Unadvise");
+    if (run.sinks_after_close != 0 && !unadvise_failed) {
+        Fail(tally, call + ": the range sink is still advised after the close");
+    }
+    for (const std::string& silent : run.silent) {
+        Fail(tally, call + ": " + silent);
+    }
+    if (const std::size_t damaged = DamagedHeaps(); damaged != 0) {
+        Fail(tally, call + ": " + std::to_string(damaged) + " heaps fail validation");
+    }
+}
+
+void Begin(std::size_t session, std::size_t run) {
+    std::printf("@begin %zu %zu\n", session, run);
+    std::fflush(stdout);
+}
+
+void End(std::size_t session, std::size_t run, std::size_t calls, bool sound, const Tally& tally) {
+    std::string line = "@end " + std::to_string(session) + " " + std::to_string(run) +
+                       " calls=" + std::to_string(calls) + " sound=" + (sound ? "1" : "0");
+    for (const auto& [name, count] : kCounts) {
+        line += " " + std::string(name) + "=" + std::to_string(tally.*count);
+    }
+    for (const auto& [name, count] : tally.by_interface) {
+        line += " " + std::string(kInterfacePrefix) + name + "=" + std::to_string(count);
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// An exception nobody handled: tells the parent, without the C runtime's locks the crash may
+// have left held, and ends the child with the exception's code before Wine would start its
+// debugger for it.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    char line[320];
+    const int length =
+        std::snprintf(line, sizeof line, "@crash 0x%08lX %s\n", static_cast<unsigned long>(code),
+                      HostFaults().FailedEntry().c_str());
+    if (length > 0) {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line,
+                  static_cast<DWORD>(std::min(static_cast<std::size_t>(length), sizeof line - 1)),
+                  &written, nullptr);
+    }
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The child: every run from run `first_run` of session `first_session` on, each reported.
+// Starting after a session's clean run, it takes the session's calls from `calls`.
+int RunChild(std::size_t first_session, std::size_t first_run, std::size_t calls, bool list) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(ReportCrash);
+    const int result = RunWithOle([&] {
+        const com::UniqueHwnd main_window = MainWindow();
+        HttpRecorder server;
+        for (std::size_t s = first_session; s < std::size(kSessions); ++s) {
+            const SessionKind& kind = kSessions[s];
+            std::size_t k = s == first_session ? first_run : 0;
+            if (k == 0) {
+                Begin(s, 0);
+                Tally tally;
+                const std::optional<std::size_t> counted =
+                    CleanRun(kind, main_window.Get(), server, list, tally);
+                End(s, 0, counted.value_or(0), counted.has_value(), tally);
+                calls = counted.value_or(0);
+                k = 1;
+            }
+            for (; k <= calls; ++k) {
+                Begin(s, k);
+                Tally tally;
+                InjectedRun(kind, k, main_window.Get(), server, tally);
+                End(s, k, calls, true, tally);
             }
         }
-        if (run.controller_refs_kept != 0 || run.ranges_refs_kept != 0) {
-            Fail(tally, call + ": after ClosePlugin the control still holds " +
-                            std::to_string(run.controller_refs_kept) +
-                            " references to the host's controller and " +
-                            std::to_string(run.ranges_refs_kept) + " to its range object");
-        }
-        const bool unadvise_failed = run.failed_entry.starts_with("IConnectionPoint::Unadvise");
-        if (run.sinks_after_close != 0 && !unadvise_failed) {
-            Fail(tally, call + ": the range sink is still advised after the close");
-        }
-        for (const std::string& silent : run.silent) {
-            Fail(tally, call + ": " + silent);
-        }
-        if (const std::size_t damaged = DamagedHeaps(); damaged != 0) {
-            Fail(tally, call + ": " + std::to_string(damaged) + " heaps fail validation");
-        }
+        return 0;
+    });
+    if (result == 0) {
+        std::printf("@done\n");
+        std::fflush(stdout);
     }
-    return true;
+    return result;
 }
 
-int Run() {
-    SetUnhandledExceptionFilter(ReportCrash);
-    const com::UniqueHwnd main_window = MainWindow();
-    HttpRecorder server;
-    Tally tally;
-    bool swept = true;
-    for (const SessionKind& kind : kSessions) {
-        swept = Sweep(kind, main_window.Get(), server, tally) && swept;
-    }
-    std::printf(
-        "faults wine%d: injected=%zu crashes=0 wrong_hresults=%zu lost_saves=%zu wrong_posts=%zu\n",
-        static_cast<int>(sizeof(void*)) * 8, tally.injected, tally.wrong_hresults, tally.lost_saves,
-        tally.wrong_posts);
-    std::string split;
-    for (const auto& [name, count] : tally.by_interface) {
-        split += " " + name + "=" + std::to_string(count);
-    }
-    std::printf(
-        "  calls swept by interface:%s; through browser events %zu, absorbed by "
-        "contract %zu\n",
-        split.c_str(), tally.in_events, tally.absorbed);
-    return swept && tally.wrong_hresults == 0 && tally.lost_saves == 0 && tally.wrong_posts == 0 &&
-                   tally.other_failures == 0
-               ? 0
-               : 1;
+std::size_t Number(std::string_view text) {
+    return static_cast<std::size_t>(std::strtoull(std::string(text).c_str(), nullptr, 10));
 }
+
+struct Position {
+    std::size_t session = 0;
+    std::size_t run = 0;  // 0: the clean run
+};
+
+// The parent: a child from the first run on, and after a child that crashed a new one from
+// the run after the one under way, until every run has been made. It sums what the children
+// report and counts their crashes. A process start is slow under Wine, so a child goes on
+// for as long as it runs.
+class Parent {
+  public:
+    explicit Parent(bool list) : list_(list) {}
+
+    int Run() {
+        Position next;
+        while (next.session < std::size(kSessions)) {
+            under_way_ = next;
+            done_ = false;
+            crash_code_.clear();
+            crash_entry_.clear();
+            ++children_;
+            const std::optional<DWORD> code =
+                RunSelf(ChildArguments(next), [this](const std::string& line) { Read(line); });
+            if (!code) {
+                std::printf("FAIL: the sweep's child process does not start\n");
+                return 1;
+            }
+            if (done_ && *code == 0) {
+                break;
+            }
+            Crashed(*code);
+            next = After(under_way_);
+        }
+        Print();
+        return swept_ && crashes_ == 0 && tally_.wrong_hresults == 0 && tally_.lost_saves == 0 &&
+                       tally_.wrong_posts == 0 && tally_.other_failures == 0
+                   ? 0
+                   : 1;
+    }
+
+  private:
+    std::wstring ChildArguments(Position from) const {
+        return L"--from " + std::to_wstring(from.session) + L" " + std::to_wstring(from.run) +
+               L" " + std::to_wstring(calls_[from.session]) + (list_ ? L" --list" : L"");
+    }
+
+    // The run after `run`; a session whose clean run gave no count has no injected runs.
+    Position After(Position run) const {
+        if (run.session >= std::size(kSessions)) {
+            return run;
+        }
+        if (run.run < calls_[run.session]) {
+            return {run.session, run.run + 1};
+        }
+        return {run.session + 1, 0};
+    }
+
+    void Read(const std::string& line) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        Position run;
+        if (word == "@begin" && words >> run.session >> run.run) {
+            under_way_ = run;
+        } else if (word == "@end" && words >> run.session >> run.run &&
+                   run.session < std::size(kSessions)) {
+            Ended(run, words);
+            under_way_ = After(run);
+        } else if (word == "@crash") {
+            words >> crash_code_;
+            std::getline(words >> std::ws, crash_entry_);
+        } else if (word == "@done") {
+            done_ = true;
+        } else {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    void Ended(Position run, std::istringstream& words) {
+        std::string field;
+        while (words >> field) {
+            const std::size_t equals = field.find('=');
+            if (equals == std::string::npos) {
+                continue;
+            }
+            const std::string name = field.substr(0, equals);
+            const std::size_t value = Number(field.substr(equals + 1));
+            if (name.starts_with(kInterfacePrefix)) {
+                tally_.by_interface[name.substr(kInterfacePrefix.size())] += value;
+            } else if (name == "calls" && run.run == 0) {
+                calls_[run.session] = value;
+            } else if (name == "sound" && value == 0) {
+                swept_ = false;
+            }
+            for (const auto& [counted, count] : kCounts) {
+                if (name == counted) {
+                    tally_.*count += value;
+                }
+            }
+        }
+    }
+
+    // A child ended before it had made every run: the run under way crashed. An injected run
+    // counts as injected all the same; a crashed clean run leaves its session unswept.
+    void Crashed(DWORD code) {
+        ++crashes_;
+        std::string where = "after the last run";
+        if (under_way_.session < std::size(kSessions)) {
+            const SessionKind& kind = kSessions[under_way_.session];
+            if (under_way_.run == 0) {
+                swept_ = false;
+                where = std::string(kind.label) + ", the clean run";
+            } else {
+                ++tally_.injected;
+                where = std::string(kind.label) + ", call " + std::to_string(under_way_.run);
+            }
+        }
+        if (!crash_entry_.empty()) {
+            where += " (" + crash_entry_ + ")";
+        }
+        if (crash_code_.empty()) {
+            std::printf("CRASH: %s: the child ended without a report, exit code %s\n",
+                        where.c_str(), Hex(static_cast<HRESULT>(code)).c_str());
+        } else {
+            std::printf("CRASH: %s: exception %s\n", where.c_str(), crash_code_.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    void Print() const {
+        std::printf(
+            "faults wine%d: injected=%zu crashes=%zu wrong_hresults=%zu lost_saves=%zu "
+            "wrong_posts=%zu\n",
+            static_cast<int>(sizeof(void*)) * 8, tally_.injected, crashes_, tally_.wrong_hresults,
+            tally_.lost_saves, tally_.wrong_posts);
+        std::string split;
+        for (const auto& [name, count] : tally_.by_interface) {
+            split += " " + name + "=" + std::to_string(count);
+        }
+        std::printf(
+            "  calls swept by interface:%s; through browser events %zu, absorbed by "
+            "contract %zu; child processes %zu\n",
+            split.c_str(), tally_.in_events, tally_.absorbed, children_);
+    }
+
+    bool list_;
+    Tally tally_;
+    std::size_t calls_[std::size(kSessions)] = {};
+    std::size_t crashes_ = 0;
+    std::size_t children_ = 0;
+    bool swept_ = true;
+    Position under_way_;
+    bool done_ = false;
+    std::string crash_code_;
+    std::string crash_entry_;
+};
 
 }  // namespace
 
 }  // namespace kvt::wintest
 
 int main(int argc, char** argv) {
-    kvt::wintest::g_list = argc > 1 && std::string_view(argv[1]) == "--list";
-    return kvt::wintest::RunWithOle([] { return kvt::wintest::Run(); });
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const bool list = std::find(arguments.begin(), arguments.end(), "--list") != arguments.end();
+    if (arguments.size() >= 4 && arguments[0] == "--from") {
+        return kvt::wintest::RunChild(kvt::wintest::Number(arguments[1]),
+                                      kvt::wintest::Number(arguments[2]),
+                                      kvt::wintest::Number(arguments[3]), list);
+    }
+    return kvt::wintest::Parent(list).Run();
 }
