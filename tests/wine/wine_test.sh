@@ -6,6 +6,7 @@
 #   wine_test.sh unit BITS PREFIX TEST_EXE
 #   wine_test.sh peruser BITS PREFIX DLL WINTEST_EXE
 #   wine_test.sh regfree BITS PREFIX DLL WINTEST_EXE HOST_MANIFEST
+#   wine_test.sh userpackage BITS PREFIX DLL WINTEST_EXE USER_MSI
 #   wine_test.sh signing BITS PREFIX DLL WINTEST_EXE PACKAGE...
 # prefix:       a fresh Wine prefix of that bitness (no crash dialogs)
 # registration: regsvr32 into a directory with a blank, every registry key checked with
@@ -35,6 +36,9 @@
 # regfree:      nothing registered; the test host with an application manifest naming the
 #               DLL's assembly, beside the DLL, runs every section; without the manifest the
 #               control is not found
+# userpackage:  the per-user Windows Installer package: no elevation needed, ALLUSERS unset;
+#               installs into the user's profile with the keys of regsvr32 /n /i:user and
+#               none for the machine, the test host runs, the removal leaves nothing
 # signing:      a throw-away root and code-signing certificate (openssl); the DLL and the
 #               packages signed by packaging/sign.sh verify against it (osslsigncode), the
 #               unsigned ones and ones with a byte changed do not, the version resource is
@@ -689,6 +693,65 @@ verify_signature() {
   [ "$rc" -eq 0 ] && printf '%s\n' "$out" | grep -q '^Signature verification: ok'
 }
 
+# The per-user Windows Installer package (USER_MSI) in the tree's prefix: marked as needing
+# no elevation with ALLUSERS unset; msiexec installs the DLL into the user's profile
+# (LocalAppData\Programs\Kv Tavrix) and writes the keys under HKCU\Software\Classes, equal to
+# those regsvr32 /n /i:user writes for the DLL at the same place, none for the machine; the
+# test host (as in peruser); msiexec /x leaves no key, no file and no folder.
+user_package_test() {
+  local user_msi=$1 user_name programs reference installed left summary word_count path
+  user_name=$(id -un)
+  programs="$WINEPREFIX/drive_c/users/$user_name/AppData/Local/Programs"
+  path="C:\\users\\$user_name\\AppData\\Local\\Programs\\Kv Tavrix\\KvNewTavrixProj.dll"
+
+  # The summary's word count (msiinfo calls it Source): bit 8, no elevation needed.
+  summary=$(msiinfo suminfo "$user_msi")
+  word_count=$(printf '%s\n' "$summary" | sed -n 's/^Source: *\([0-9]*\).*/\1/p')
+  if [ -n "$word_count" ] && [ $(( word_count & 8 )) -ne 0 ]; then ok "the package needs no elevation (word count $word_count)"; else fail "the package needs no elevation (word count: ${word_count:-none})"; fi
+  if msiinfo export "$user_msi" Property | grep -q '^ALLUSERS'; then fail "the package leaves ALLUSERS unset"; else ok "the package leaves ALLUSERS unset"; fi
+
+  # The reference: regsvr32 /n /i:user of the same DLL at the same place.
+  mkdir -p "$programs/Kv Tavrix"
+  cp "$dll" "$programs/Kv Tavrix/KvNewTavrixProj.dll"
+  expect_nothing_registered "$path" "before"
+  wine_quiet regsvr32 /s /n /i:user "$path" >/dev/null || fail "regsvr32 /n /i:user (reference)"
+  wineserver -w
+  reference=$(hive_control_keys "$WINEPREFIX/user.reg" | keys_without_case)
+  wine_quiet regsvr32 /s /u /n /i:user "$path" >/dev/null || fail "regsvr32 /u /n /i:user (reference)"
+  wineserver -w
+  rm -rf "$programs/Kv Tavrix"
+
+  mkdir -p "$WINEPREFIX/drive_c/kvt-msi"
+  cp "$user_msi" "$WINEPREFIX/drive_c/kvt-msi/KvNewTavrix-user.msi"
+  run_msiexec /i 'C:\kvt-msi\KvNewTavrix-user.msi' /qn
+  expect_code 0 "msiexec /i installs the per-user package"
+  echo "per-user install: $MSI_SECONDS s"
+  if cmp -s "$dll" "$programs/Kv Tavrix/KvNewTavrixProj.dll"; then
+    ok "the DLL is in the user's LocalAppData\\Programs\\Kv Tavrix"
+  else
+    fail "the DLL is in the user's LocalAppData\\Programs\\Kv Tavrix"
+  fi
+  installed=$(hive_control_keys "$WINEPREFIX/user.reg" | keys_without_case)
+  left=$(hive_control_keys "$WINEPREFIX/system.reg")
+  if [ -z "$left" ]; then ok "no key of the control for the machine (both views)"; else fail "no key of the control for the machine (both views):"; printf '%s\n' "$left"; fi
+  if [ -n "$reference" ] && [ "$installed" = "$reference" ]; then
+    echo "key comparison per-user package: $(printf '%s\n' "$installed" | grep -c $'\t') values in $(key_count "$installed") keys, all equal to regsvr32 /n /i:user's"
+    ok "every key equals regsvr32 /n /i:user's"
+  else
+    echo "key comparison per-user package: differences (< regsvr32 /n /i:user, > package):"
+    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$installed")
+    fail "every key equals regsvr32 /n /i:user's"
+  fi
+
+  peruser_host_run
+
+  run_msiexec /x 'C:\kvt-msi\KvNewTavrix-user.msi' /qn
+  expect_code 0 "msiexec /x removes the per-user package"
+  left=$(hive_control_keys "$WINEPREFIX/user.reg"; hive_control_keys "$WINEPREFIX/system.reg"; grep -i '^\[Software\\\\KvNewTavrix\]' "$WINEPREFIX/user.reg")
+  if [ -z "$left" ] && [ ! -e "$programs/Kv Tavrix" ]; then ok "the removal leaves no key, no file and no folder"; else fail "the removal leaves no key, no file and no folder:"; printf '%s\n' "$left"; ls -la "$programs" 2>&1; fi
+  rm -rf "$WINEPREFIX/drive_c/kvt-msi"
+}
+
 case $step in
   unit)
     run_unit_test "$4"
@@ -707,6 +770,9 @@ case $step in
     ;;
   regfree)
     regfree_test "$6"
+    ;;
+  userpackage)
+    user_package_test "$6"
     ;;
   signing)
     shift 5
