@@ -7,7 +7,7 @@
 #   wine_test.sh peruser BITS PREFIX DLL WINTEST_EXE
 #   wine_test.sh regfree BITS PREFIX DLL WINTEST_EXE HOST_MANIFEST
 #   wine_test.sh userpackage BITS PREFIX DLL WINTEST_EXE USER_MSI
-#   wine_test.sh signing BITS PREFIX DLL WINTEST_EXE PACKAGE...
+#   wine_test.sh signing BITS PREFIX DLL WINTEST_EXE MAKE_MSI_OF
 # prefix:       a fresh Wine prefix of that bitness (no crash dialogs)
 # registration: regsvr32 into a directory with a blank, every registry key checked with
 #               reg query, then unregistering twice, both successful, and the keys gone
@@ -39,10 +39,11 @@
 # userpackage:  the per-user Windows Installer package: no elevation needed, ALLUSERS unset;
 #               installs into the user's profile with the keys of regsvr32 /n /i:user and
 #               none for the machine, the test host runs, the removal leaves nothing
-# signing:      a throw-away root and code-signing certificate (openssl); the DLL and the
-#               packages signed by packaging/sign.sh verify against it (osslsigncode), the
-#               unsigned ones and ones with a byte changed do not, the version resource is
-#               unchanged, the signed DLL registers and the test host runs
+# signing:      a throw-away root and code-signing certificate (openssl); the DLL signed by
+#               packaging/sign.sh, both packages built around it (MAKE_MSI_OF) and signed:
+#               all verify against the root (osslsigncode), so do the DLLs inside the
+#               packages; the unsigned DLL and files with a byte changed do not; the version
+#               resource is unchanged; the signed DLL registers and the test host runs
 # unit:         one GoogleTest program of the portable core in the prefix, with the Chinese
 #               system code page 936 of the host terminal's systems; its exit code is the result
 set -uo pipefail
@@ -617,13 +618,14 @@ regfree_test() {
 }
 
 # Authenticode signing with a throw-away root and code-signing certificate made here with
-# openssl (tests/wine/signing/make_test_ca.sh), by packaging/sign.sh as ./run package --sign
-# signs: the DLL and each package (PACKAGES, one or more .msi) verify against that root with
-# osslsigncode, their unsigned originals do not, one changed byte in a signed file makes its
-# verification fail, the DLL's version resource is the same byte for byte, and the signed DLL
-# registers and runs the test host's lifecycle.
+# openssl (tests/wine/signing/make_test_ca.sh), as ./run package --sign signs: the DLL signed
+# by packaging/sign.sh, the per-machine and per-user packages built around the signed DLL
+# (MAKE_MSI_OF, the build's make_msi_of.sh) and signed in turn. Each verifies against that
+# root with osslsigncode, and so does the DLL inside each package; the unsigned DLL does not;
+# one changed byte in a signed file makes its verification fail; the DLL's version resource
+# is the same byte for byte; the signed DLL registers and runs the test host's lifecycle.
 signing_test() {
-  local work here sign ca file name signed_dll offset
+  local make_msi_of=$1 work here sign ca file name offset packages=() extracted
   work="$(dirname "$WINEPREFIX")/signing-test"
   here="$(cd "$(dirname "$0")" && pwd)"
   sign="$here/../../packaging/sign.sh"
@@ -631,26 +633,33 @@ signing_test() {
   rm -rf "$work"
   mkdir -p "$work"
   if "$here/signing/make_test_ca.sh" "$ca"; then ok "a throw-away root and code-signing certificate"; else fail "openssl makes the test certificates"; return; fi
+  export KVT_SIGN_PFX="$ca/signer.pfx" KVT_SIGN_PASSWORD_FILE="$ca/password.txt"
   cp "$dll" "$work/KvNewTavrixProj.dll"
-  for file in "$@"; do cp "$file" "$work/"; done
-  local files=("$work/KvNewTavrixProj.dll")
-  for file in "$@"; do files+=("$work/$(basename "$file")"); done
-
-  for file in "${files[@]}"; do
-    if verify_signature "$ca/root.pem" "$file" >/dev/null; then fail "$(basename "$file") unsigned does not verify"; else ok "$(basename "$file") unsigned does not verify"; fi
+  if verify_signature "$ca/root.pem" "$work/KvNewTavrixProj.dll" >/dev/null; then fail "the unsigned DLL does not verify"; else ok "the unsigned DLL does not verify"; fi
+  if "$sign" "$work/KvNewTavrixProj.dll" 2>/dev/null; then ok "sign.sh signs the DLL"; else fail "sign.sh signs the DLL"; return; fi
+  for scope in machine user; do
+    file="$work/KvNewTavrix-$scope.msi"
+    "$make_msi_of" "$work/KvNewTavrixProj.dll" 1.0.0 "$file" "$scope" >/dev/null 2>&1 || fail "the $scope package builds around the signed DLL"
+    packages+=("$file")
   done
-  if KVT_SIGN_PFX="$ca/signer.pfx" KVT_SIGN_PASSWORD_FILE="$ca/password.txt" "$sign" "${files[@]}" 2>/dev/null; then
-    ok "sign.sh signs $(printf '%s ' "${files[@]##*/}")"
-  else
-    fail "sign.sh signs every file"; return
-  fi
-  for file in "${files[@]}"; do
+  if "$sign" "${packages[@]}" 2>/dev/null; then ok "sign.sh signs both packages"; else fail "sign.sh signs both packages"; fi
+  for file in "$work/KvNewTavrixProj.dll" "${packages[@]}"; do
     if verify_signature "$ca/root.pem" "$file"; then ok "$(basename "$file") verifies against the test root"; else fail "$(basename "$file") verifies against the test root"; fi
+  done
+  for file in "${packages[@]}"; do
+    extracted="$work/extracted-$(basename "$file" .msi)"
+    mkdir -p "$extracted"
+    (cd "$extracted" && msiextract "$file" >/dev/null)
+    if verify_signature "$ca/root.pem" "$(find "$extracted" -name KvNewTavrixProj.dll | head -n 1)" >/dev/null; then
+      ok "the DLL inside $(basename "$file") is the signed one"
+    else
+      fail "the DLL inside $(basename "$file") is the signed one"
+    fi
   done
 
   # One byte changed in the middle of each signed file (the DLL's code, the package's
   # cabinet).
-  for file in "${files[@]}"; do
+  for file in "$work/KvNewTavrixProj.dll" "${packages[@]}"; do
     name=$(basename "$file")
     cp "$file" "$work/changed-$name"
     offset=$(( $(stat -c %s "$file") / 2 ))
@@ -671,8 +680,7 @@ signing_test() {
   if [ -n "$before" ] && [ "$before" = "$after" ]; then ok "the version resource is unchanged by signing"; else fail "the version resource is unchanged by signing"; fi
 
   # The signed DLL registered for the machine and driven by the test host.
-  signed_dll="$work/KvNewTavrixProj.dll"
-  dll=$signed_dll register || fail "the signed DLL registers"
+  dll="$work/KvNewTavrixProj.dll" register || fail "the signed DLL registers"
   unregister_engine
   wineserver -w
   local start
@@ -775,8 +783,7 @@ case $step in
     user_package_test "$6"
     ;;
   signing)
-    shift 5
-    signing_test "$@"
+    signing_test "$6"
     ;;
   registration)
     if register; then ok "regsvr32 registers"; else fail "regsvr32 registers"; fi
