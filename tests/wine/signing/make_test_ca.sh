@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A throw-away root certificate and a code-signing certificate it issued, for the signing
-# test: writes into DIRECTORY root.pem, signer.pfx (the signing key, its certificate and
-# the root, PKCS#12) and password.txt (the PFX's password). Nothing outside DIRECTORY is
-# read or written; the keys are new on every call.
+# test: writes into DIRECTORY root.pem, signer.pem (the code-signing certificate),
+# signer.pfx (its key, the certificate and the root, PKCS#12) and password.txt (the PFX's
+# password); the private keys exist only inside the PFX. Nothing outside DIRECTORY is read
+# or written; the keys are new on every call, valid for two days.
 #   make_test_ca.sh DIRECTORY
 set -euo pipefail
 dir=$1
