@@ -32,13 +32,15 @@
 #               the removal
 # peruser:      regsvr32 /n /i:user registers for the current user alone (keys under
 #               HKCU\Software\Classes equal to a machine registration's, none for the
-#               machine), the test host runs, /u /n /i:user leaves no key
+#               machine), the test host runs (Wine 8 finds no class registered for the user
+#               alone: that cause is checked and printed), /u /n /i:user leaves no key
 # regfree:      nothing registered; the test host with an application manifest naming the
 #               DLL's assembly, beside the DLL, runs every section; without the manifest the
 #               control is not found
 # userpackage:  the per-user Windows Installer package: no elevation needed, ALLUSERS unset;
 #               installs into the user's profile with the keys of regsvr32 /n /i:user and
-#               none for the machine, the test host runs, the removal leaves nothing
+#               none for the machine, the test host runs (as in peruser), the removal
+#               leaves nothing
 # signing:      a throw-away root and code-signing certificate (openssl); the DLL signed by
 #               packaging/sign.sh, both packages built around it (MAKE_MSI_OF) and signed:
 #               all verify against the root (osslsigncode), so do the DLLs inside the
