@@ -1,6 +1,8 @@
 # Builds one Windows Installer package of the control:
 #   cmake -DARCH=x86|x64 -DVERSION=1.2.3 -DDLL=… -DGENERATOR=… -DWIXL=… -DMSIBUILD=…
-#         -DWORK_DIR=… -DOUTPUT=….msi -P make_msi.cmake
+#         -DWORK_DIR=… -DOUTPUT=….msi [-DSCOPE=machine|user] -P make_msi.cmake
+# SCOPE user builds the per-user package (KvNewTavrixUser.wxs); machine, the default, the
+# per-machine one (KvNewTavrix.wxs).
 # GENERATOR is kvt-wix-registry (tools/wix-registry), built for the build machine.
 
 foreach(var ARCH VERSION DLL GENERATOR WIXL MSIBUILD WORK_DIR OUTPUT)
@@ -9,10 +11,24 @@ foreach(var ARCH VERSION DLL GENERATOR WIXL MSIBUILD WORK_DIR OUTPUT)
   endif()
 endforeach()
 
-# One upgrade code per architecture, never to change: Windows Installer finds the earlier
-# versions of a package by it.
-set(upgrade_code_x86 5F03F907-9C95-4913-812F-7668A69A00BE)
-set(upgrade_code_x64 59E0F5CA-FE7A-4772-A4F8-FCDA6F6E57DA)
+if(NOT DEFINED SCOPE)
+  set(SCOPE machine)
+endif()
+# One upgrade code per architecture and scope, never to change: Windows Installer finds the
+# earlier versions of a package by it.
+set(upgrade_code_x86_machine 5F03F907-9C95-4913-812F-7668A69A00BE)
+set(upgrade_code_x64_machine 59E0F5CA-FE7A-4772-A4F8-FCDA6F6E57DA)
+set(upgrade_code_x86_user 0B6C6B0E-3C84-4F43-9E44-2B7B1E1E5A61)
+set(upgrade_code_x64_user 6D1F3A52-7C0B-4A2D-B0C8-93E4F3A7C2D4)
+if(SCOPE STREQUAL "machine")
+  set(wxs KvNewTavrix.wxs)
+  set(generator_scope)
+elseif(SCOPE STREQUAL "user")
+  set(wxs KvNewTavrixUser.wxs)
+  set(generator_scope user)
+else()
+  message(FATAL_ERROR "make_msi.cmake: SCOPE is machine or user, not ${SCOPE}")
+endif()
 if(ARCH STREQUAL "x86")
   set(program_files ProgramFilesFolder)
   set(win64 no)
@@ -22,7 +38,7 @@ elseif(ARCH STREQUAL "x64")
 else()
   message(FATAL_ERROR "make_msi.cmake: ARCH is x86 or x64, not ${ARCH}")
 endif()
-set(upgrade_code ${upgrade_code_${ARCH}})
+set(upgrade_code ${upgrade_code_${ARCH}_${SCOPE}})
 # The product code follows from the architecture and the version: every build of one
 # version is the same product, and a second installation of it is recognised as such.
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "KvNewTavrix ${VERSION}" TYPE SHA1 UPPER)
@@ -32,16 +48,16 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 file(COPY_FILE "${DLL}" "${WORK_DIR}/KvNewTavrixProj.dll")
-file(COPY_FILE "${here}/KvNewTavrix.wxs" "${WORK_DIR}/KvNewTavrix.wxs")
+file(COPY_FILE "${here}/${wxs}" "${WORK_DIR}/${wxs}")
 
-execute_process(COMMAND "${GENERATOR}" ${ARCH} "${WORK_DIR}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${GENERATOR}" ${ARCH} "${WORK_DIR}" ${generator_scope} COMMAND_ERROR_IS_FATAL ANY)
 get_filename_component(output_dir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${output_dir}")
 file(REMOVE "${OUTPUT}")
 execute_process(
   COMMAND "${WIXL}" -a ${ARCH} -D Version=${VERSION} -D ProductCode=${product_code}
           -D UpgradeCode=${upgrade_code} -D ProgramFilesFolder=${program_files} -D Win64=${win64}
-          -o "${OUTPUT}" KvNewTavrix.wxs
+          -o "${OUTPUT}" ${wxs}
   WORKING_DIRECTORY "${WORK_DIR}"
   COMMAND_ERROR_IS_FATAL ANY)
 
@@ -58,4 +74,4 @@ foreach(line IN LISTS conditions)
             "UPDATE `Component` SET `Condition` = '${condition}' WHERE `Component` = '${component}'"
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
-message(STATUS "KvNewTavrix ${VERSION} ${ARCH}: ${OUTPUT}")
+message(STATUS "KvNewTavrix ${VERSION} ${ARCH} ${SCOPE}: ${OUTPUT}")

@@ -76,8 +76,26 @@ add_library(kvnewtavrixproj SHARED
 set_target_properties(kvnewtavrixproj PROPERTIES OUTPUT_NAME KvNewTavrixProj PREFIX "")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/resources/version_info.h.in
   ${KVT_COM_GENERATED}/version_info.h @ONLY)
+# The assembly manifest for registration-free activation, which the DLL embeds as resource 1,
+# and an application manifest naming it (for hosts and the Wine test), written by
+# kvt-com-manifest (cmake/NativeTools.cmake) from the registration plan's facts.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KVT_MANIFEST_ARCH amd64)
+else()
+  set(KVT_MANIFEST_ARCH x86)
+endif()
+set(KVT_ASSEMBLY_MANIFEST ${KVT_COM_GENERATED}/KvNewTavrixProj.manifest)
+set(KVT_HOST_MANIFEST ${KVT_COM_GENERATED}/host-application.manifest)
+add_custom_command(
+  OUTPUT ${KVT_ASSEMBLY_MANIFEST} ${KVT_HOST_MANIFEST}
+  COMMAND ${KVT_COM_MANIFEST} ${KVT_MANIFEST_ARCH} ${KVT_COM_GENERATED}
+  DEPENDS kvt_native_tools ${KVT_COM_MANIFEST}
+  COMMENT "assembly manifest ${KVT_MANIFEST_ARCH}"
+  VERBATIM)
+add_custom_target(kvt_manifests DEPENDS ${KVT_ASSEMBLY_MANIFEST} ${KVT_HOST_MANIFEST})
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/resources/kvnewtavrixproj.rc PROPERTIES
-  OBJECT_DEPENDS "${KVT_ARTWORK};${KVT_COM_GENERATED}/kvnewtavrixproj.tlb;${KVT_COM_GENERATED}/version_info.h")
+  OBJECT_DEPENDS "${KVT_ARTWORK};${KVT_COM_GENERATED}/kvnewtavrixproj.tlb;${KVT_COM_GENERATED}/version_info.h;${KVT_ASSEMBLY_MANIFEST}")
+add_dependencies(kvnewtavrixproj kvt_manifests)
 target_include_directories(kvnewtavrixproj PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/resources)
 target_link_libraries(kvnewtavrixproj PRIVATE kvt_com kvt_com_interfaces kvt_server_plan kvt_control
   kvt_browser_win kvt_ui_win kvt_warnings

@@ -1,12 +1,16 @@
-// The DLL's entry point and its four exports.
+// The DLL's entry point and its five exports.
 #include <windows.h>
 
 #include <ole2.h>
+
+#include <optional>
+#include <string_view>
 
 #include "com/com_error_win.h"
 #include "com/out_param_win.h"
 #include "kvnewtavrixproj.h"
 #include "server/class_factory_win.h"
+#include "server/install_scope.h"
 #include "server/registration_win.h"
 #include "server/server_state_win.h"
 #include "server/type_library_win.h"
@@ -44,9 +48,29 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-    return SUCCEEDED(kvt::com::ComGuard(kvt::server::RegisterServer)) ? S_OK : E_FAIL;
+    return SUCCEEDED(kvt::com::ComGuard([] { kvt::server::RegisterServer(); })) ? S_OK : E_FAIL;
 }
 
 STDAPI DllUnregisterServer() {
-    return SUCCEEDED(kvt::com::ComGuard(kvt::server::UnregisterServer)) ? S_OK : E_FAIL;
+    return SUCCEEDED(kvt::com::ComGuard([] { kvt::server::UnregisterServer(); })) ? S_OK : E_FAIL;
+}
+
+// regsvr32 /n /i:user registers for the current user alone, /u /n /i:user takes that away;
+// without text (regsvr32 /i) it registers for the machine, as DllRegisterServer does.
+STDAPI DllInstall(BOOL install, LPCWSTR command_line) {
+    const std::optional<kvt::server::InstallScope> scope = kvt::server::ParseInstallCommand(
+        command_line == nullptr
+            ? std::u16string_view()
+            : std::u16string_view(reinterpret_cast<const char16_t*>(command_line)));
+    if (!scope) {
+        return E_INVALIDARG;
+    }
+    const HRESULT done = kvt::com::ComGuard([&] {
+        if (install) {
+            kvt::server::RegisterServer(*scope);
+        } else {
+            kvt::server::UnregisterServer(*scope);
+        }
+    });
+    return SUCCEEDED(done) ? S_OK : E_FAIL;
 }

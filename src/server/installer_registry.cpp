@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "server/declared_library.h"
+#include "server/registered_keys.h"
 #include "server/registry_plan.h"
 #include "server/type_library_keys.h"
 
@@ -75,25 +76,19 @@ WideString Formatted(const WideString& text, const std::vector<Substitution>& su
 
 // Every value the DLL's registration leaves for this folder: RegisterTypeLib's keys for
 // the library (with the folder as help directory), the interface's keys, then the plan's.
-std::vector<InstallerValue> RegisteredValues(const SampleFolder& folder, bool win64) {
+std::vector<InstallerValue> RegisteredValues(const SampleFolder& folder, bool win64,
+                                             InstallScope scope) {
     const ServerLocation location{folder.directory + kFileName,
                                   folder.short_directory + kShortFileName};
-    const TypeLibraryRegistration library = DeclaredTypeLibraryRegistration(win64);
-    std::vector<RegistryKey> keys = TypeLibraryKeys(library, location.long_path, folder.directory);
-    for (RegistryKey& key : InterfaceKeys(library)) {
-        keys.push_back(std::move(key));
-    }
-    const ServerIdentity identity =
-        ControlServerIdentity(DeclaredTypeLibraryFacts(), DeclaredVerbName());
-    for (RegistryKey& key : RegistrationKeys(identity, location)) {
-        keys.push_back(std::move(key));
-    }
+    const std::vector<RegistryKey> keys =
+        RegisteredKeys(ControlServerIdentity(DeclaredTypeLibraryFacts(), DeclaredVerbName()),
+                       DeclaredTypeLibraryRegistration(win64), location);
     const std::vector<Substitution> substitutions = Substitutions(folder);
     std::vector<InstallerValue> values;
     for (const RegistryKey& key : keys) {
         for (const RegistryValue& value : key.values) {
-            values.push_back({EscapeBrackets(key.path), EscapeBrackets(value.name),
-                              Formatted(value.data, substitutions)});
+            values.push_back({EscapeBrackets(WideString(ClassesKeyPrefix(scope)) + key.path),
+                              EscapeBrackets(value.name), Formatted(value.data, substitutions)});
         }
     }
     return values;
@@ -109,10 +104,12 @@ WideString FormattedLiteral(const WideString& text) {
     return Formatted(text, {});
 }
 
-std::vector<InstallerComponent> InstallerRegistry(InstallerArchitecture architecture) {
+std::vector<InstallerComponent> InstallerRegistry(InstallerArchitecture architecture,
+                                                  InstallScope scope) {
     const bool win64 = architecture == InstallerArchitecture::X64;
-    const std::vector<InstallerValue> with_blank = RegisteredValues(kFolderWithBlank, win64);
-    const std::vector<InstallerValue> without_blank = RegisteredValues(kFolderWithoutBlank, win64);
+    const std::vector<InstallerValue> with_blank = RegisteredValues(kFolderWithBlank, win64, scope);
+    const std::vector<InstallerValue> without_blank =
+        RegisteredValues(kFolderWithoutBlank, win64, scope);
     if (with_blank.size() != without_blank.size()) {
         throw Exception("The registry keys depend on the folder beyond its path");
     }
@@ -134,7 +131,7 @@ std::vector<InstallerComponent> InstallerRegistry(InstallerArchitecture architec
         }
     }
     std::vector<InstallerComponent> components{common, blank, no_blank};
-    if (win64) {
+    if (win64 && scope == InstallScope::Machine) {
         // A 64-bit RegisterTypeLib writes the interface keys into both registry views.
         InstallerComponent other_view{"RegistryInterface32", true, "", {}};
         for (const RegistryKey& key : InterfaceKeys(DeclaredTypeLibraryRegistration(true))) {

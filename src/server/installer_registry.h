@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "server/install_scope.h"
 
 namespace kvt::server {
 
@@ -17,7 +18,9 @@ enum class InstallerArchitecture { X86, X64 };
 inline constexpr std::u16string_view kInstallerFileKey = u"KvNewTavrixProj.dll";
 inline constexpr std::u16string_view kInstallerDirectory = u"INSTALLDIR";
 
-// One REG_SZ value under HKEY_CLASSES_ROOT; key and data are formatted text. An empty
+// One REG_SZ value under the scope's classes key (HKEY_CLASSES_ROOT, or
+// HKEY_CURRENT_USER\Software\Classes with the key's path beginning Software\Classes\);
+// key and data are formatted text. An empty
 // name stands for the key's default value.
 struct InstallerValue {
     WideString key;
@@ -36,8 +39,11 @@ struct InstallerComponent {
 // The components, in order: the values that do not depend on the folder, then the values
 // that do, once for a folder whose path holds a blank and once for one without, each under
 // its condition; for a 64-bit package, last, the interface keys RegisterTypeLib also writes
-// into the 32-bit view.
-std::vector<InstallerComponent> InstallerRegistry(InstallerArchitecture architecture);
+// into the 32-bit view. For the current user, the keys a registration for the user writes
+// (DllInstall "user"): the same under HKEY_CURRENT_USER\Software\Classes, in the package's
+// own view only.
+std::vector<InstallerComponent> InstallerRegistry(InstallerArchitecture architecture,
+                                                  InstallScope scope = InstallScope::Machine);
 
 // Literal text as formatted text: brackets escaped, a leading '#' doubled so that the
 // value stays a string.

@@ -11,6 +11,7 @@
 #include "kvnewtavrixproj.h"
 #include "resource_ids.h"
 #include "server/com_identity.h"
+#include "server/registered_keys.h"
 #include "server/registry_plan.h"
 #include "server/server_state_win.h"
 #include "server/type_library_win.h"
@@ -34,27 +35,30 @@ ServerIdentity Identity() {
     return ControlServerIdentity(ControlTypeLibrary::Instance().Facts(), VerbName());
 }
 
-// The DLL's folder with its trailing separator, the form in which Windows Installer writes
-// folders, so that a package writes the same help directory; a DLL in a drive's root gets
-// "C:\", not "C:", which names the drive's current directory.
-WideString FolderOf(const WideString& path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return slash == WideString::npos ? WideString() : path.substr(0, slash + 1);
-}
-
 void RegisterTypeLibrary(const WideString& path) {
     std::wstring file = com::ToWindows(path);
-    std::wstring help_directory = com::ToWindows(FolderOf(path));
+    std::wstring help_directory = com::ToWindows(HelpDirectory(path));
     com::Check(RegisterTypeLib(ControlTypeLibrary::Instance().Library().Get(), file.data(),
                                help_directory.data()),
                "RegisterTypeLib");
 }
 
-void WriteKey(const RegistryKey& plan) {
+// Where a scope's keys go: the root key and the path of the classes under it.
+struct ClassesRoot {
+    HKEY root;
+    WideString prefix;
+};
+
+ClassesRoot RootOf(InstallScope scope) {
+    return {scope == InstallScope::User ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT,
+            WideString(ClassesKeyPrefix(scope))};
+}
+
+void WriteKey(const ClassesRoot& classes, const RegistryKey& plan) {
     com::UniqueHkey key;
-    const std::wstring path = com::ToWindows(plan.path);
+    const std::wstring path = com::ToWindows(classes.prefix + plan.path);
     LONG status =
-        RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0,
+        RegCreateKeyExW(classes.root, path.c_str(), 0, nullptr, 0,
                         KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, key.Out(), nullptr);
     for (const RegistryValue& value : plan.values) {
         if (status != ERROR_SUCCESS) {
@@ -89,22 +93,45 @@ void UnregisterTypeLibrary() {
     unregister(LIBID_KvNewTavrixProj, kLibraryMajor, kLibraryMinor, kLibraryLocale, system);
 }
 
+ServerLocation Location() {
+    return {ServerState::ModulePath(), ServerState::ShortModulePath()};
+}
+
+// The keys a registration for the current user writes: the type library's as well, since
+// RegisterTypeLibForUser is missing before Windows Vista and writes the machine's keys on
+// Wine.
+std::vector<RegistryKey> UserKeys() {
+    return RegisteredKeys(Identity(), ControlTypeLibrary::Instance().Registration(), Location());
+}
+
 }  // namespace
 
-void RegisterServer() {
-    const ServerIdentity identity = Identity();
-    const ServerLocation location{ServerState::ModulePath(), ServerState::ShortModulePath()};
+void RegisterServer(InstallScope scope) {
+    const ClassesRoot classes = RootOf(scope);
+    if (scope == InstallScope::User) {
+        for (const RegistryKey& key : UserKeys()) {
+            WriteKey(classes, key);
+        }
+        return;
+    }
+    const ServerLocation location = Location();
     RegisterTypeLibrary(location.long_path);
-    for (const RegistryKey& key : RegistrationKeys(identity, location)) {
-        WriteKey(key);
+    for (const RegistryKey& key : RegistrationKeys(Identity(), location)) {
+        WriteKey(classes, key);
     }
 }
 
-void UnregisterServer() {
-    const ServerIdentity identity = Identity();
+void UnregisterServer(InstallScope scope) {
+    const ClassesRoot classes = RootOf(scope);
+    if (scope == InstallScope::User) {
+        for (const WideString& path : RemovalKeys(UserKeys())) {
+            RegDeleteKeyW(classes.root, com::ToWindows(classes.prefix + path).c_str());
+        }
+        return;
+    }
     UnregisterTypeLibrary();
-    for (const WideString& path : UnregistrationKeys(identity)) {
-        RegDeleteKeyW(HKEY_CLASSES_ROOT, com::ToWindows(path).c_str());
+    for (const WideString& path : UnregistrationKeys(Identity())) {
+        RegDeleteKeyW(classes.root, com::ToWindows(path).c_str());
     }
 }
 

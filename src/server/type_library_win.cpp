@@ -56,10 +56,23 @@ ControlTypeLibrary::ControlTypeLibrary(const std::wstring& path) {
     facts_.library_id = GuidText(attributes->guid);
     facts_.major_version = attributes->wMajorVerNum;
     facts_.minor_version = attributes->wMinorVerNum;
+    registration_.library_id = facts_.library_id;
+    registration_.major_version = attributes->wMajorVerNum;
+    registration_.minor_version = attributes->wMinorVerNum;
+    registration_.locale = attributes->lcid;
+    registration_.flags = attributes->wLibFlags;
+    registration_.win64 = attributes->syskind == SYS_WIN64;
     library_->ReleaseTLibAttr(attributes);
 
     WideString library_help;
     Documentation(*library_.Get(), -1, facts_.library_name, library_help);
+    registration_.help_string = library_help;
+    com::Bstr interface_name;
+    com::Check(interface_info_->GetDocumentation(MEMBERID_NIL, interface_name.Out(), nullptr,
+                                                 nullptr, nullptr),
+               "ITypeInfo::GetDocumentation");
+    registration_.interface_id = GuidText(IID_IKvNewTavrix);
+    registration_.interface_name = interface_name.Text();
     com::Bstr class_name;
     com::Bstr class_help;
     com::Check(class_info_->GetDocumentation(MEMBERID_NIL, class_name.Out(), class_help.Out(),

@@ -10,6 +10,7 @@
 
 #include "com/com_ptr_win.h"
 #include "server/registry_plan.h"
+#include "server/type_library_keys.h"
 
 namespace kvt::server {
 
@@ -30,12 +31,16 @@ class ControlTypeLibrary {
     // The type information of the class's default interface IKvNewTavrix.
     const com::ComPtr<ITypeInfo>& InterfaceInfo() const { return interface_info_; }
     const TypeLibraryFacts& Facts() const { return facts_; }
+    // What RegisterTypeLib would read from the library: its attributes and help string, and
+    // the class's default interface.
+    const TypeLibraryRegistration& Registration() const { return registration_; }
 
   private:
     com::ComPtr<ITypeLib> library_;
     com::ComPtr<ITypeInfo> class_info_;
     com::ComPtr<ITypeInfo> interface_info_;
     TypeLibraryFacts facts_;
+    TypeLibraryRegistration registration_;
 };
 
 // "{...}" text of an identifier.

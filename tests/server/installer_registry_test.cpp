@@ -131,5 +131,29 @@ TEST(InstallerRegistry, LiteralTextStaysLiteralAsFormattedText) {
     }
 }
 
+// A per-user package writes what a registration for the current user writes: every key of
+// the machine's package under Software\Classes of HKEY_CURRENT_USER, and in the package's own
+// registry view alone.
+TEST(InstallerRegistry, ForTheUserTheMachinesKeysUnderSoftwareClasses) {
+    for (const InstallerArchitecture architecture :
+         {InstallerArchitecture::X86, InstallerArchitecture::X64}) {
+        const std::vector<InstallerComponent> machine = InstallerRegistry(architecture);
+        const std::vector<InstallerComponent> user =
+            InstallerRegistry(architecture, InstallScope::User);
+        ASSERT_EQ(user.size(), 3u);
+        for (std::size_t i = 0; i < user.size(); ++i) {
+            EXPECT_EQ(user[i].id, machine[i].id);
+            EXPECT_EQ(user[i].condition, machine[i].condition);
+            EXPECT_FALSE(user[i].other_view);
+            ASSERT_EQ(user[i].values.size(), machine[i].values.size());
+            for (std::size_t v = 0; v < user[i].values.size(); ++v) {
+                InstallerValue expected = machine[i].values[v];
+                expected.key = u"Software\\Classes\\" + expected.key;
+                EXPECT_EQ(user[i].values[v], expected);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kvt::server

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "server/declared_library.h"
 #include "server/type_library_win.h"
 
 namespace kvt::server {
@@ -26,6 +27,28 @@ TEST(ControlTypeLibrary, DescribesTheControlClassAndItsInterface) {
     EXPECT_TRUE(library.ClassInfo());
     EXPECT_TRUE(library.InterfaceInfo());
     EXPECT_EQ(library.Facts().major_version, std::uint16_t{1});
+}
+
+// A registration for the current user writes the type library's keys from what the loaded
+// library says; the installers and the assembly manifest from what it declares. Both agree.
+TEST(ControlTypeLibrary, ReadsWhatTheLibraryDeclares) {
+    const ControlTypeLibrary library(BesideProgram(L"kvnewtavrixproj.tlb"));
+    const TypeLibraryRegistration read = library.Registration();
+    const TypeLibraryRegistration declared = DeclaredTypeLibraryRegistration(sizeof(void*) == 8);
+    EXPECT_EQ(read.library_id, declared.library_id);
+    EXPECT_EQ(read.major_version, declared.major_version);
+    EXPECT_EQ(read.minor_version, declared.minor_version);
+    EXPECT_EQ(read.locale, declared.locale);
+    EXPECT_EQ(read.flags, declared.flags);
+    EXPECT_EQ(read.win64, declared.win64);
+    EXPECT_EQ(read.help_string, declared.help_string);
+    EXPECT_EQ(read.interface_id, declared.interface_id);
+    EXPECT_EQ(read.interface_name, declared.interface_name);
+    const TypeLibraryFacts facts = DeclaredTypeLibraryFacts();
+    EXPECT_EQ(library.Facts().library_name, facts.library_name);
+    EXPECT_EQ(library.Facts().class_id, facts.class_id);
+    EXPECT_EQ(library.Facts().class_name, facts.class_name);
+    EXPECT_EQ(library.Facts().class_description, facts.class_description);
 }
 
 TEST(ControlTypeLibrary, WithoutTheClassNamesTheControlObjectClass) {

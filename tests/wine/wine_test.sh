@@ -4,6 +4,10 @@
 #   wine_test.sh engine BITS PREFIX DLL ENGINE_TEST_EXE ENGINE_DLL
 #   wine_test.sh package BITS PREFIX DLL WINTEST_EXE MSI MAKE_MSI_VERSION
 #   wine_test.sh unit BITS PREFIX TEST_EXE
+#   wine_test.sh peruser BITS PREFIX DLL WINTEST_EXE
+#   wine_test.sh regfree BITS PREFIX DLL WINTEST_EXE HOST_MANIFEST
+#   wine_test.sh userpackage BITS PREFIX DLL WINTEST_EXE USER_MSI
+#   wine_test.sh signing BITS PREFIX DLL WINTEST_EXE MAKE_MSI_OF
 # prefix:       a fresh Wine prefix of that bitness (no crash dialogs)
 # registration: regsvr32 into a directory with a blank, every registry key checked with
 #               reg query, then unregistering twice, both successful, and the keys gone
@@ -27,6 +31,22 @@
 #               blank; for BITS 32 also the package on 64-bit Windows in a win64 prefix
 #               (PREFIX-win64): the 32-bit folder and registry view, the 32-bit test host,
 #               the removal
+# peruser:      regsvr32 /n /i:user registers for the current user alone (keys under
+#               HKCU\Software\Classes equal to a machine registration's, none for the
+#               machine), the test host runs (Wine 8 finds no class registered for the user
+#               alone: that cause is checked and printed), /u /n /i:user leaves no key
+# regfree:      nothing registered; the test host with an application manifest naming the
+#               DLL's assembly, beside the DLL, runs every section; without the manifest the
+#               control is not found
+# userpackage:  the per-user Windows Installer package: no elevation needed, ALLUSERS unset;
+#               installs into the user's profile with the keys of regsvr32 /n /i:user and
+#               none for the machine, the test host runs (as in peruser), the removal
+#               leaves nothing
+# signing:      a throw-away root and code-signing certificate (openssl); the DLL signed by
+#               packaging/sign.sh, both packages built around it (MAKE_MSI_OF) and signed:
+#               all verify against the root (osslsigncode), so do the DLLs inside the
+#               packages; the unsigned DLL and files with a byte changed do not; the version
+#               resource is unchanged; the signed DLL registers and the test host runs
 # unit:         one GoogleTest program of the portable core in the prefix, with the Chinese
 #               system code page 936 of the host terminal's systems; its exit code is the result
 set -uo pipefail
@@ -434,6 +454,316 @@ run_unit_test() {
   return "$rc"
 }
 
+# Every key of the control, its ProgID, its type library and its interface in one hive file
+# of a prefix (system.reg: the machine, both registry views; user.reg: the current user),
+# as control_keys prints them.
+hive_control_keys() {
+  awk -v pattern="${CLSID}|${LIBID}|${IID}|${PROGID}" '
+    BEGIN { gsub(/[{}.]/, "\\\\&", pattern); pattern = toupper(pattern) }
+    /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); keep = toupper(key) ~ pattern; if (keep) print key; next }
+    keep && /^#time=/ { next }
+    keep && NF { print key "\t" $0 }' "$1" | LC_ALL=C sort
+}
+
+# hive_control_keys output with the key names in upper case, sorted again.
+keys_without_case() {
+  awk -F '\t' 'BEGIN { OFS = "\t" } { $1 = toupper($1); print }' | LC_ALL=C sort
+}
+
+# The number of keys in hive_control_keys output.
+key_count() { printf '%s\n' "$1" | grep -c '^\[.*\]$'; }
+
+# Takes away whatever an interrupted run left of the control, for the machine and for the
+# current user, with the DLL at the Windows path given, and checks that neither hive holds a
+# key of it afterwards.
+expect_nothing_registered() {
+  local path=$1 machine user
+  wine_quiet regsvr32 /s /u "$path" >/dev/null
+  wine_quiet regsvr32 /s /u /n /i:user "$path" >/dev/null
+  wineserver -w
+  machine=$(hive_control_keys "$WINEPREFIX/system.reg")
+  user=$(hive_control_keys "$WINEPREFIX/user.reg")
+  if [ -z "$machine$user" ]; then
+    ok "$2: no key of the control, its type library or its interface for the machine (both views) or the user"
+  else
+    fail "$2: no key of the control, its type library or its interface for the machine (both views) or the user:"
+    printf '%s\n' "$machine" "$user" | grep .
+  fi
+}
+
+# Per-user registration: regsvr32 /n /i:user (DllInstall "user") with the DLL in the user's
+# profile, in a folder with a blank: every key under HKCU\Software\Classes, none for the
+# machine; the keys equal to a machine registration's of the same DLL at the same place
+# (without the 32-bit view's copy of the interface keys that a 64-bit RegisterTypeLib adds);
+# an unknown command refused without a key; /u /n /i:user leaving no key.
+peruser_test() {
+  local user_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Kv Tavrix"
+  local path="C:\\users\\$(id -un)\\AppData\\Local\\Kv Tavrix\\KvNewTavrixProj.dll"
+  local machine user user_keys reference start
+  mkdir -p "$user_dir"
+  cp "$dll" "$user_dir/KvNewTavrixProj.dll"
+  expect_nothing_registered "$path" "before"
+
+  if wine_quiet regsvr32 /s /n /i:bogus "$path" >/dev/null; then fail "DllInstall refuses an unknown command"; else ok "DllInstall refuses an unknown command"; fi
+  start=$(date +%s.%N)
+  if wine_quiet regsvr32 /s /n /i:user "$path" >/dev/null; then ok "regsvr32 /n /i:user registers for the current user"; else fail "regsvr32 /n /i:user registers for the current user"; fi
+  echo "per-user registration: $(seconds_since "$start") s"
+  wineserver -w
+  machine=$(hive_control_keys "$WINEPREFIX/system.reg")
+  user_keys=$(hive_control_keys "$WINEPREFIX/user.reg")
+  if [ -z "$machine" ]; then ok "no key for the machine (both views)"; else fail "no key for the machine (both views):"; printf '%s\n' "$machine"; fi
+  if [ -n "$user_keys" ] && ! printf '%s\n' "$user_keys" | grep -qv '^\[Software\\\\Classes\\\\'; then
+    ok "$(key_count "$user_keys") keys, all under HKCU\\Software\\Classes"
+  else
+    fail "the keys are under HKCU\\Software\\Classes:"; printf '%s\n' "$user_keys"
+  fi
+  expect_user_server_path
+
+  # The test host: see the note on Wine's HKEY_CLASSES_ROOT below.
+  peruser_host_run
+
+  if wine_quiet regsvr32 /s /u /n /i:user "$path" >/dev/null; then ok "regsvr32 /u /n /i:user unregisters"; else fail "regsvr32 /u /n /i:user unregisters"; fi
+  wineserver -w
+  user=$(hive_control_keys "$WINEPREFIX/user.reg")$(hive_control_keys "$WINEPREFIX/system.reg")
+  if [ -z "$user" ]; then ok "no key is left for the user or the machine"; else fail "no key is left for the user or the machine:"; printf '%s\n' "$user"; fi
+
+  # The machine registration of the same DLL at the same place, as the reference.
+  wine_quiet regsvr32 /s "$path" >/dev/null || fail "regsvr32 registers for the machine (reference)"
+  wineserver -w
+  # Key names compared without case, as the registry does (a prefix names the machine's
+  # TypeLib key "Typelib").
+  reference=$(hive_control_keys "$WINEPREFIX/system.reg" | grep -vi 'Wow6432Node' | keys_without_case)
+  user_keys=$(printf '%s
+' "$user_keys" | keys_without_case)
+  if [ -n "$reference" ] && [ "$reference" = "$user_keys" ]; then
+    echo "key comparison per user: $(printf '%s\n' "$user_keys" | grep -c $'\t') values in $(key_count "$user_keys") keys, all equal to the machine registration's"
+    ok "the user's keys equal the machine registration's"
+  else
+    echo "key comparison per user: differences (< machine, > user):"
+    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$user_keys")
+    fail "the user's keys equal the machine registration's"
+  fi
+  wine_quiet regsvr32 /s /u "$path" >/dev/null || fail "regsvr32 /u (reference)"
+  wineserver -w
+  rm -rf "$user_dir"
+}
+
+# The server's path under HKCU\Software\Classes: the DLL's short path, as its folder holds a
+# blank.
+expect_user_server_path() {
+  local line
+  line=$(printf '%s\n' "$user_keys" | grep -i '\\\\InprocServer32\]'$'\t''@=' | cut -f 2)
+  case $line in
+    *'~'*) ok "InprocServer32 for the user names the short path: $line" ;;
+    *) fail "InprocServer32 for the user names the short path (got: $line)" ;;
+  esac
+}
+
+# The test host against the control registered for the current user alone. Windows reads
+# HKEY_CLASSES_ROOT as HKCU\Software\Classes over HKLM\Software\Classes; Wine 8 reads the
+# machine's classes alone (its HKCR is HKLM\Software\Classes, and COM looks nowhere else).
+# So the host's run passes, or it fails at the ProgID with CO_E_CLASSSTRING (0x800401F3)
+# while reg query shows the class under HKCU\Software\Classes and not under HKCR: that is
+# printed as what Wine cannot show, anything else is a failure.
+peruser_host_run() {
+  local start out rc
+  start=$(date +%s)
+  out=$(run_on_display "$wintest")
+  rc=$?
+  echo "per-user test host ran in $(( $(date +%s) - start )) s, exit $rc"
+  if [ "$rc" -eq 0 ]; then
+    printf '%s\n' "$out" | tail -n 1
+    ok "the test host drives the control registered for the user"
+    return
+  fi
+  wineserver -w
+  if printf '%s\n' "$out" | grep -A1 '^FAIL: the ProgID names the class' | grep -q '0x800401F3' &&
+    ! wine_quiet reg query "HKCR\\$PROGID" >/dev/null 2>&1 &&
+    wine_quiet reg query "HKCU\\Software\\Classes\\$PROGID" >/dev/null 2>&1; then
+    echo "not shown under Wine: the test host finds no class registered for the user alone (CLSIDFromProgID answers 0x800401F3); reg query finds HKCU\\Software\\Classes\\$PROGID but not HKCR\\$PROGID: Wine's HKEY_CLASSES_ROOT holds the machine's classes only"
+  else
+    printf '%s\n' "$out" | grep -E '^(FAIL|  )' | head -n 20
+    fail "the test host drives the control registered for the user"
+  fi
+}
+
+# Registration-free activation: the DLL (which embeds its assembly manifest) and the test
+# host with an application manifest naming the assembly (HOST_MANIFEST, written by the
+# build) in one folder, nothing registered; the test host creates the control by ProgID
+# and by class identifier and runs every section. Then the same folder without the
+# application manifest: creation fails, so no registration served the first run.
+regfree_test() {
+  local host_manifest=$1 folder="$WINEPREFIX/drive_c/kvt-regfree" start rc out
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$dll" "$folder/KvNewTavrixProj.dll"
+  cp "$wintest" "$folder/wintest.exe"
+  cp "$host_manifest" "$folder/wintest.exe.manifest"
+  expect_nothing_registered 'C:\kvt-regfree\KvNewTavrixProj.dll' "before"
+  start=$(date +%s)
+  run_on_display "$folder/wintest.exe" || fail "the test host reports failed checks without registration"
+  echo "registration-free test host ran in $(( $(date +%s) - start )) s"
+  wineserver -w
+  local left
+  left=$(hive_control_keys "$WINEPREFIX/system.reg"; hive_control_keys "$WINEPREFIX/user.reg")
+  if [ -z "$left" ]; then ok "the run leaves no key of the control"; else fail "the run leaves no key of the control:"; printf '%s\n' "$left"; fi
+
+  rm -f "$folder/wintest.exe.manifest"
+  out=$(run_on_display "$folder/wintest.exe")
+  rc=$?
+  if [ "$rc" -ne 0 ] && printf '%s\n' "$out" | grep -q 'CoCreateInstance by ProgID'; then
+    ok "without the application manifest the control is not found (exit $rc): $(printf '%s\n' "$out" | grep -m1 'CoCreateInstance by ProgID')"
+  else
+    fail "without the application manifest the control is not found (exit $rc)"
+    printf '%s\n' "$out" | tail -n 5
+  fi
+  wineserver -w
+  rm -rf "$folder"
+}
+
+# Authenticode signing with a throw-away root and code-signing certificate made here with
+# openssl (tests/wine/signing/make_test_ca.sh), as ./run package --sign signs: the DLL signed
+# by packaging/sign.sh, the per-machine and per-user packages built around the signed DLL
+# (MAKE_MSI_OF, the build's make_msi_of.sh) and signed in turn. Each verifies against that
+# root with osslsigncode, and so does the DLL inside each package; the unsigned DLL does not;
+# one changed byte in a signed file makes its verification fail; the DLL's version resource
+# is the same byte for byte; the signed DLL registers and runs the test host's lifecycle.
+signing_test() {
+  local make_msi_of=$1 work here sign ca file name offset packages=() extracted
+  work="$(dirname "$WINEPREFIX")/signing-test"
+  here="$(cd "$(dirname "$0")" && pwd)"
+  sign="$here/../../packaging/sign.sh"
+  ca="$work/ca"
+  rm -rf "$work"
+  mkdir -p "$work"
+  if "$here/signing/make_test_ca.sh" "$ca"; then ok "a throw-away root and code-signing certificate"; else fail "openssl makes the test certificates"; return; fi
+  export KVT_SIGN_PFX="$ca/signer.pfx" KVT_SIGN_PASSWORD_FILE="$ca/password.txt"
+  cp "$dll" "$work/KvNewTavrixProj.dll"
+  if verify_signature "$ca/root.pem" "$work/KvNewTavrixProj.dll" >/dev/null; then fail "the unsigned DLL does not verify"; else ok "the unsigned DLL does not verify"; fi
+  if "$sign" "$work/KvNewTavrixProj.dll" 2>/dev/null; then ok "sign.sh signs the DLL"; else fail "sign.sh signs the DLL"; return; fi
+  for scope in machine user; do
+    file="$work/KvNewTavrix-$scope.msi"
+    "$make_msi_of" "$work/KvNewTavrixProj.dll" 1.0.0 "$file" "$scope" >/dev/null 2>&1 || fail "the $scope package builds around the signed DLL"
+    packages+=("$file")
+  done
+  if "$sign" "${packages[@]}" 2>/dev/null; then ok "sign.sh signs both packages"; else fail "sign.sh signs both packages"; fi
+  for file in "$work/KvNewTavrixProj.dll" "${packages[@]}"; do
+    if verify_signature "$ca/root.pem" "$file"; then ok "$(basename "$file") verifies against the test root"; else fail "$(basename "$file") verifies against the test root"; fi
+  done
+  for file in "${packages[@]}"; do
+    extracted="$work/extracted-$(basename "$file" .msi)"
+    mkdir -p "$extracted"
+    (cd "$extracted" && msiextract "$file" >/dev/null)
+    if verify_signature "$ca/root.pem" "$(find "$extracted" -name KvNewTavrixProj.dll | head -n 1)" >/dev/null; then
+      ok "the DLL inside $(basename "$file") is the signed one"
+    else
+      fail "the DLL inside $(basename "$file") is the signed one"
+    fi
+  done
+
+  # One byte changed in the middle of each signed file (the DLL's code, the package's
+  # cabinet).
+  for file in "$work/KvNewTavrixProj.dll" "${packages[@]}"; do
+    name=$(basename "$file")
+    cp "$file" "$work/changed-$name"
+    offset=$(( $(stat -c %s "$file") / 2 ))
+    python3 -c 'import sys; p, o = sys.argv[1], int(sys.argv[2]); d = bytearray(open(p, "rb").read()); d[o] ^= 0x01; open(p, "wb").write(d)' \
+      "$work/changed-$name" "$offset"
+    if verify_signature "$ca/root.pem" "$work/changed-$name"; then
+      fail "$name with byte $offset changed does not verify"
+    else
+      ok "$name with byte $offset changed does not verify"
+    fi
+  done
+
+  local before after
+  before=$("$here/signing/version_resource.py" "$dll")
+  after=$("$here/signing/version_resource.py" "$work/KvNewTavrixProj.dll")
+  echo "    unsigned: $before"
+  echo "    signed:   $after"
+  if [ -n "$before" ] && [ "$before" = "$after" ]; then ok "the version resource is unchanged by signing"; else fail "the version resource is unchanged by signing"; fi
+
+  # The signed DLL registered for the machine and driven by the test host.
+  dll="$work/KvNewTavrixProj.dll" register || fail "the signed DLL registers"
+  unregister_engine
+  wineserver -w
+  local start
+  start=$(date +%s)
+  run_on_display "$wintest" || fail "the test host reports failed checks against the signed DLL"
+  echo "signed DLL test host ran in $(( $(date +%s) - start )) s"
+  unregister || fail "the signed DLL unregisters"
+  wineserver -w
+  rm -rf "$work"
+}
+
+# osslsigncode verify against ROOT: answers its success and prints the verdict lines.
+verify_signature() {
+  local out rc
+  out=$(osslsigncode verify -CAfile "$1" -in "$2" 2>&1)
+  rc=$?
+  printf '%s\n' "$out" | grep -E '^(Signature verification|Number of verified|Message digest|Calculated|Current|Succeeded|Failed)' | sed "s|^|    $(basename "$2"): |"
+  [ "$rc" -eq 0 ] && printf '%s\n' "$out" | grep -q '^Signature verification: ok'
+}
+
+# The per-user Windows Installer package (USER_MSI) in the tree's prefix: marked as needing
+# no elevation with ALLUSERS unset; msiexec installs the DLL into the user's profile
+# (LocalAppData\Programs\Kv Tavrix) and writes the keys under HKCU\Software\Classes, equal to
+# those regsvr32 /n /i:user writes for the DLL at the same place, none for the machine; the
+# test host (as in peruser); msiexec /x leaves no key, no file and no folder.
+user_package_test() {
+  local user_msi=$1 user_name programs reference installed left summary word_count path
+  user_name=$(id -un)
+  programs="$WINEPREFIX/drive_c/users/$user_name/AppData/Local/Programs"
+  path="C:\\users\\$user_name\\AppData\\Local\\Programs\\Kv Tavrix\\KvNewTavrixProj.dll"
+
+  # The summary's word count (msiinfo calls it Source): bit 8, no elevation needed.
+  summary=$(msiinfo suminfo "$user_msi")
+  word_count=$(printf '%s\n' "$summary" | sed -n 's/^Source: *\([0-9]*\).*/\1/p')
+  if [ -n "$word_count" ] && [ $(( word_count & 8 )) -ne 0 ]; then ok "the package needs no elevation (word count $word_count)"; else fail "the package needs no elevation (word count: ${word_count:-none})"; fi
+  if msiinfo export "$user_msi" Property | grep -q '^ALLUSERS'; then fail "the package leaves ALLUSERS unset"; else ok "the package leaves ALLUSERS unset"; fi
+
+  # The reference: regsvr32 /n /i:user of the same DLL at the same place.
+  mkdir -p "$programs/Kv Tavrix"
+  cp "$dll" "$programs/Kv Tavrix/KvNewTavrixProj.dll"
+  expect_nothing_registered "$path" "before"
+  wine_quiet regsvr32 /s /n /i:user "$path" >/dev/null || fail "regsvr32 /n /i:user (reference)"
+  wineserver -w
+  reference=$(hive_control_keys "$WINEPREFIX/user.reg" | keys_without_case)
+  wine_quiet regsvr32 /s /u /n /i:user "$path" >/dev/null || fail "regsvr32 /u /n /i:user (reference)"
+  wineserver -w
+  rm -rf "$programs/Kv Tavrix"
+
+  mkdir -p "$WINEPREFIX/drive_c/kvt-msi"
+  cp "$user_msi" "$WINEPREFIX/drive_c/kvt-msi/KvNewTavrix-user.msi"
+  run_msiexec /i 'C:\kvt-msi\KvNewTavrix-user.msi' /qn
+  expect_code 0 "msiexec /i installs the per-user package"
+  echo "per-user install: $MSI_SECONDS s"
+  if cmp -s "$dll" "$programs/Kv Tavrix/KvNewTavrixProj.dll"; then
+    ok "the DLL is in the user's LocalAppData\\Programs\\Kv Tavrix"
+  else
+    fail "the DLL is in the user's LocalAppData\\Programs\\Kv Tavrix"
+  fi
+  installed=$(hive_control_keys "$WINEPREFIX/user.reg" | keys_without_case)
+  left=$(hive_control_keys "$WINEPREFIX/system.reg")
+  if [ -z "$left" ]; then ok "no key of the control for the machine (both views)"; else fail "no key of the control for the machine (both views):"; printf '%s\n' "$left"; fi
+  if [ -n "$reference" ] && [ "$installed" = "$reference" ]; then
+    echo "key comparison per-user package: $(printf '%s\n' "$installed" | grep -c $'\t') values in $(key_count "$installed") keys, all equal to regsvr32 /n /i:user's"
+    ok "every key equals regsvr32 /n /i:user's"
+  else
+    echo "key comparison per-user package: differences (< regsvr32 /n /i:user, > package):"
+    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$installed")
+    fail "every key equals regsvr32 /n /i:user's"
+  fi
+
+  peruser_host_run
+
+  run_msiexec /x 'C:\kvt-msi\KvNewTavrix-user.msi' /qn
+  expect_code 0 "msiexec /x removes the per-user package"
+  left=$(hive_control_keys "$WINEPREFIX/user.reg"; hive_control_keys "$WINEPREFIX/system.reg"; grep -i '^\[Software\\\\KvNewTavrix\]' "$WINEPREFIX/user.reg")
+  if [ -z "$left" ] && [ ! -e "$programs/Kv Tavrix" ]; then ok "the removal leaves no key, no file and no folder"; else fail "the removal leaves no key, no file and no folder:"; printf '%s\n' "$left"; ls -la "$programs" 2>&1; fi
+  rm -rf "$WINEPREFIX/drive_c/kvt-msi"
+}
+
 case $step in
   unit)
     run_unit_test "$4"
@@ -446,6 +776,18 @@ case $step in
     ;;
   package)
     package_test
+    ;;
+  peruser)
+    peruser_test
+    ;;
+  regfree)
+    regfree_test "$6"
+    ;;
+  userpackage)
+    user_package_test "$6"
+    ;;
+  signing)
+    signing_test "$6"
     ;;
   registration)
     if register; then ok "regsvr32 registers"; else fail "regsvr32 registers"; fi

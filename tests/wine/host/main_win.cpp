@@ -1,6 +1,7 @@
-// The Windows test host: creates the registered control by its ProgID, embeds it in place
-// as a container does, plays the host terminal for it (sector tree, database, range-change
-// events, a local HTTP server as content server) and drives it through IDvPlugin.
+// The Windows test host: creates the registered control by its ProgID and by its class
+// identifier, embeds it in place as a container does, plays the host terminal for it (sector
+// tree, database, range-change events, a local HTTP server as content server) and drives it
+// through IDvPlugin.
 // Prints one line per check; the exit code is the number of failed checks.
 #include <winsock2.h>
 
@@ -41,6 +42,41 @@ using com::ComPtr;
 constexpr GUID kUnknownClass = {0x0badc0de, 0x1234, 0x4321, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr DWORD kRequestWait = 15000;
 constexpr DWORD kQuietWait = 700;
+
+// The ProgID names the control's class: its class identifier from the registry, or, where
+// an activation context declares the class (registration-free), the alias identifier the
+// context hands out for it, which creates the control as well.
+bool ProgIdNamesTheClass() {
+    CLSID class_id{};
+    if (CLSIDFromProgID(kProgId, &class_id) != S_OK) {
+        return false;
+    }
+    if (class_id == CLSID_KvNewTavrix) {
+        return true;
+    }
+    ComPtr<IPersistStreamInit> created;
+    CLSID created_class{};
+    const bool same = SUCCEEDED(CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IPersistStreamInit, created.OutVoid())) &&
+                      SUCCEEDED(created->GetClassID(&created_class)) &&
+                      created_class == CLSID_KvNewTavrix;
+    wchar_t text[40] = {};
+    StringFromGUID2(class_id, text, 40);
+    std::printf("  the ProgID names %ls, an alias of the class%s\n", text,
+                same ? "" : " that does not create the control");
+    return same;
+}
+
+// Hosts that embed the control by its class identifier instead of its ProgID.
+void CheckCreationByClass(Checks& checks, HMODULE dll) {
+    checks.Section("creation by class identifier");
+    ComPtr<IUnknown> control;
+    checks.Equal(CoCreateInstance(CLSID_KvNewTavrix, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  control.OutVoid()),
+                 S_OK, "CoCreateInstance by class identifier");
+    checks.That(control && ModuleOf(control.Get()) == dll,
+                "the control comes from the DLL that served the ProgID");
+}
 
 void CheckServerExports(Checks& checks, const ComPtr<IUnknown>& control, HMODULE dll) {
     checks.Section("server exports");
@@ -368,9 +404,7 @@ int Run() {
     HMODULE dll = nullptr;
     {
         checks.Section("creation by ProgID");
-        CLSID class_id{};
-        checks.That(CLSIDFromProgID(kProgId, &class_id) == S_OK && class_id == CLSID_KvNewTavrix,
-                    "the ProgID names the class");
+        checks.That(ProgIdNamesTheClass(), "the ProgID names the class");
         HRESULT created = E_FAIL;
         ComPtr<IUnknown> control = CreateControl(&created);
         if (!checks.Equal(created, S_OK, "CoCreateInstance by ProgID")) {
@@ -378,6 +412,7 @@ int Run() {
             return checks.Failures();
         }
         dll = ModuleOf(control.Get());
+        CheckCreationByClass(checks, dll);
         CheckServerExports(checks, control, dll);
         CheckControlInterfaces(checks, control);
         const auto site = EmbedInPlace(checks, control, main_window.Get());
