@@ -92,6 +92,8 @@ std::string DescribeEnd(int status) {
             return "could not write its answer";
         case kLeaked:
             return "leaked memory (the sanitizer's report is above)";
+        case 1:
+            return "exited with 1, as a sanitizer does after its report (above)";
         default:
             return "exited with " + std::to_string(code);
     }
