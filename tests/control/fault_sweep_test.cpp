@@ -301,7 +301,8 @@ std::optional<RunReport> Decode(std::string_view text) {
     const auto take_list = [&] {
         std::vector<std::string> list;
         const std::string count = take();
-        for (std::size_t i = 0; ok && i < std::stoul(count.empty() ? "0" : count); ++i) {
+        const std::size_t items = ok ? std::stoul(count) : 0;
+        for (std::size_t i = 0; ok && i < items; ++i) {
             list.push_back(take());
         }
         return list;
