@@ -55,7 +55,9 @@ TEST(CallResult, ConvertsEveryErrorInOnePlace) {
     const CallResult general = Guarded([] { throw EConvertError("'x' is not valid"); });
     EXPECT_EQ(general.code, kEUnexpected);
     EXPECT_EQ(general.message, "'x' is not valid");
-    EXPECT_EQ(Guarded([] { throw 42; }).code, kEUnexpected);
+    const CallResult foreign = Guarded([] { throw 42; });
+    EXPECT_EQ(foreign.code, kEUnexpected);
+    EXPECT_EQ(foreign.message, "Failed without a description (HRESULT 0x8000FFFF)");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/browser_port.h"
@@ -30,12 +32,13 @@ class FakeBrowser : public browser::Browser {
 
     void Navigate(const WideString& url, const Variant& flags, const Variant& target_frame_name,
                   const Variant& post_data, const Variant& headers) override {
-        journal_.Add("Navigate " + WideToUtf8(url));
-        faults.Check("Navigate");
-        navigations.push_back({WideToUtf8(url), flags, target_frame_name, post_data, headers});
-        if (on_navigate) {
-            on_navigate(navigations.back());
-        }
+        Call("Navigate " + WideToUtf8(url), "Navigate", [&] {
+            faults.Check("Navigate");
+            navigations.push_back({WideToUtf8(url), flags, target_frame_name, post_data, headers});
+            if (on_navigate) {
+                on_navigate(navigations.back());
+            }
+        });
     }
     void GoBack() override { Record("GoBack"); }
     void GoForward() override { Record("GoForward"); }
@@ -87,11 +90,23 @@ class FakeBrowser : public browser::Browser {
     // Runs inside Navigate, for engines that report a navigation synchronously.
     std::function<void(const NavigateCall&)> on_navigate;
     Faults faults;
+    // When set, every call also counts there, with the host's calls, and fails by its ordinal
+    // there.
+    Faults* counted = nullptr;
 
   private:
     void Record(const std::string& call) {
-        journal_.Add(call);
-        faults.Check(call);
+        Call(call, call, [&] { faults.Check(call); });
+    }
+
+    template <typename Work>
+    void Call(const std::string& entry, std::string_view operation, Work&& work) {
+        if (counted != nullptr) {
+            CountedCall(journal_, *counted, entry, operation, std::forward<Work>(work));
+        } else {
+            journal_.Add(entry);
+            work();
+        }
     }
 
     template <typename Call>

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/host_ports.h"
@@ -19,11 +20,11 @@ struct HostContext {
     Journal* journal = nullptr;
     Faults* faults = nullptr;
 
-    // Records and counts the call, then fails it when its ordinal, its operation or its
-    // full entry (the operation on one node) is set to fail.
-    void Call(const std::string& entry, std::string_view operation) const {
-        journal->Add(entry);
-        faults->Call(entry, operation);
+    // Records and counts the call and runs its work; fails it when its ordinal, its
+    // operation or its full entry (the operation on one node) is set to fail.
+    template <typename Work>
+    auto Call(const std::string& entry, std::string_view operation, Work&& work) const {
+        return CountedCall(*journal, *faults, entry, operation, std::forward<Work>(work));
     }
 };
 
@@ -118,7 +119,10 @@ class FakeRecordset : public host::Recordset {
     std::unique_ptr<host::Recordset> OpenTableSchema() override;
 
   private:
-    void Call(const std::string& operation) const;
+    template <typename Work>
+    auto Call(const std::string& operation, Work&& work) const {
+        return context_.Call(operation + " " + origin_, operation, std::forward<Work>(work));
+    }
 
     HostContext context_;
     std::unique_ptr<host::Recordset> inner_;

@@ -175,9 +175,10 @@ class FakeBrowserApplication : public InterfaceBase {};
 
 class FakePopup : public ui::PopupWindow {
   public:
-    FakePopup(Journal& journal, std::function<void()> on_destroyed)
+    FakePopup(Journal& journal, std::function<void()> on_destroyed, Faults* counted)
         : journal_(journal),
           on_destroyed_(std::move(on_destroyed)),
+          counted_(counted),
           application_(std::make_shared<FakeBrowserApplication>()) {}
     void BringToFront() override {
         journal_.Add("PopupFront");
@@ -186,6 +187,10 @@ class FakePopup : public ui::PopupWindow {
     std::shared_ptr<InterfaceBase> BrowserApplication() override {
         if (fail_application) {
             throw Exception("IWebBrowser2::get_Application failed");
+        }
+        if (counted_ != nullptr) {
+            return CountedCall(journal_, *counted_, "PopupApplication", "PopupApplication",
+                               [&] { return application_; });
         }
         return application_;
     }
@@ -205,6 +210,7 @@ class FakePopup : public ui::PopupWindow {
   private:
     Journal& journal_;
     std::function<void()> on_destroyed_;
+    Faults* counted_;
     std::shared_ptr<InterfaceBase> application_;
 };
 
@@ -213,14 +219,21 @@ class FakePopupFactory : public ui::PopupFactory {
   public:
     explicit FakePopupFactory(Journal& journal) : journal_(journal) {}
     std::shared_ptr<ui::PopupWindow> CreatePopup(std::function<void()> on_destroyed) override {
-        journal_.Add("CreatePopup");
-        if (fail_next) {
-            fail_next = false;
-            throw Exception("The popup window could not be created");
+        const auto create = [&] {
+            if (fail_next) {
+                fail_next = false;
+                throw Exception("The popup window could not be created");
+            }
+            popups.push_back(
+                std::make_shared<FakePopup>(journal_, std::move(on_destroyed), counted));
+            popups.back()->fail_application = std::exchange(fail_next_application, false);
+            return std::static_pointer_cast<ui::PopupWindow>(popups.back());
+        };
+        if (counted != nullptr) {
+            return CountedCall(journal_, *counted, "CreatePopup", "CreatePopup", create);
         }
-        popups.push_back(std::make_shared<FakePopup>(journal_, std::move(on_destroyed)));
-        popups.back()->fail_application = std::exchange(fail_next_application, false);
-        return popups.back();
+        journal_.Add("CreatePopup");
+        return create();
     }
     void Close(std::size_t index) {
         const auto popup = popups.at(index);
@@ -230,6 +243,9 @@ class FakePopupFactory : public ui::PopupFactory {
     std::vector<std::shared_ptr<FakePopup>> popups;
     bool fail_next = false;  // the next creation throws, as a platform out of windows does
     bool fail_next_application = false;  // the next popup's BrowserApplication throws
+    // When set, creations and the popups' BrowserApplication calls also count there, with
+    // the host's calls, and fail by their ordinal there.
+    Faults* counted = nullptr;
 
   private:
     Journal& journal_;

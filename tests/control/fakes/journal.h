@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -43,14 +45,22 @@ class Journal {
 // counted call (the k-th call made through Call, counting from 1).
 class Faults {
   public:
+    // How the call chosen by its ordinal fails.
+    struct Failure {
+        HResult code = kEFail;
+        bool after_work = false;  // the call does its work, then reports the failure
+        bool described = true;    // the failure carries a description (the call's entry)
+    };
+
     void Fail(std::string operation, HResult code = kEFail) {
         failing_.emplace_back(std::move(operation), code);
     }
-    // The `ordinal`-th call through Call fails once with `code`; later calls go through.
-    void FailCall(std::size_t ordinal, HResult code) {
+    // The `ordinal`-th call through Call fails once as `failure` says; later calls go through.
+    void FailCall(std::size_t ordinal, Failure failure) {
         failing_ordinal_ = ordinal;
-        ordinal_code_ = code;
+        ordinal_failure_ = failure;
     }
+    void FailCall(std::size_t ordinal, HResult code) { FailCall(ordinal, Failure{code}); }
     void Heal() {
         failing_.clear();
         failing_ordinal_ = 0;
@@ -67,27 +77,59 @@ class Faults {
 
     // Counts one call, then fails it when its ordinal is the one set to fail (the message
     // is the call's full entry) or when `operation` or `entry` is set to fail by name.
-    void Call(std::string_view entry, std::string_view operation) {
-        ++calls_;
-        if (calls_ == failing_ordinal_) {
+    // Answers true when the call's failure comes after its work: the caller raises it with
+    // RaiseHeldBack once the work is done.
+    bool Call(std::string_view entry, std::string_view operation) {
+        calls_.emplace_back(entry);
+        if (calls_.size() == failing_ordinal_) {
             failed_entry_ = std::string(entry);
-            throw EOleError(ordinal_code_, failed_entry_ + " failed");
+            if (ordinal_failure_.after_work) {
+                return true;
+            }
+            RaiseHeldBack();
         }
         Check(operation);
         Check(entry);
+        return false;
+    }
+    [[noreturn]] void RaiseHeldBack() const {
+        throw EOleError(ordinal_failure_.code,
+                        ordinal_failure_.described ? failed_entry_ + " failed" : std::string());
     }
 
-    // Calls counted so far.
-    std::size_t Calls() const { return calls_; }
+    // Calls counted so far, and their entries in order.
+    std::size_t Calls() const { return calls_.size(); }
+    const std::vector<std::string>& CallEntries() const { return calls_; }
     // The entry of the call that failed by its ordinal; empty until it has.
     const std::string& FailedEntry() const { return failed_entry_; }
 
   private:
     std::vector<std::pair<std::string, HResult>> failing_;
     std::size_t failing_ordinal_ = 0;  // 0: none
-    HResult ordinal_code_ = kEFail;
-    std::size_t calls_ = 0;
+    Failure ordinal_failure_;
+    std::vector<std::string> calls_;
     std::string failed_entry_;
 };
+
+// A counted call to the outside: records `entry`, counts it in `faults`, runs `work` and
+// fails where `faults` says, before the work or after it.
+template <typename Work>
+auto CountedCall(Journal& journal, Faults& faults, const std::string& entry,
+                 std::string_view operation, Work&& work) {
+    journal.Add(entry);
+    const bool fails_after_work = faults.Call(entry, operation);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        if (fails_after_work) {
+            faults.RaiseHeldBack();
+        }
+    } else {
+        auto result = work();
+        if (fails_after_work) {
+            faults.RaiseHeldBack();
+        }
+        return result;
+    }
+}
 
 }  // namespace kvt::fakes
