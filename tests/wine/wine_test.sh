@@ -48,7 +48,7 @@ export WINEDEBUG=-all
 # unchecked 1000-cycle soak.
 HEAP_CHECKED_SOAK_CYCLES=300
 WITHOUT_CONTROL_SOAK_CYCLES=300
-# A cycle through the scripted engine takes about 4.5 s (three page loads, each holding its
+# A cycle through the scripted engine takes about 4 s (three page loads, each holding its
 # bar at 100 % for 200 ms, and a popup).
 ENGINE_SOAK_CYCLES=40
 HEAP_CHECKED_ENGINE_SOAK_CYCLES=10
