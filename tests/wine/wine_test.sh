@@ -2,6 +2,7 @@
 # Runs the COM server and its test host under Wine.
 #   wine_test.sh prefix|registration|control|engine|soak|faults BITS PREFIX DLL WINTEST_EXE
 #   wine_test.sh engine BITS PREFIX DLL ENGINE_TEST_EXE ENGINE_DLL
+#   wine_test.sh soak-engine BITS PREFIX DLL SOAK_EXE ENGINE_DLL
 #   wine_test.sh package BITS PREFIX DLL WINTEST_EXE MSI MAKE_MSI_VERSION
 #   wine_test.sh unit BITS PREFIX TEST_EXE
 #   wine_test.sh peruser BITS PREFIX DLL WINTEST_EXE
@@ -14,9 +15,13 @@
 # control:      registered, the test host drives the control (under Xvfb) with Wine's own
 #               WebBrowser, unregistered
 # soak, faults: registered, Wine's own WebBrowser, the program given (the soak's many
-#               lifecycles, or the sweep failing each host call of a session once, its runs
-#               in child processes that count a crash) under Xvfb with Wine's heap
-#               checking, unregistered
+#               lifecycles, unchecked and under heap checking, then its navigations without the
+#               control; or the sweep failing each host call of a session once, its runs in
+#               child processes that count a crash, under heap checking) under Xvfb,
+#               unregistered
+# soak-engine:  registered, the scripted engine in the WebBrowser's place (as for engine), the
+#               soak program's lifecycles through it, unchecked and under heap checking;
+#               the engine and the control unregistered
 # engine:       registered, the scripted engine registered and put in the WebBrowser's place
 #               (TreatAs), the engine test host drives the control through it (under Xvfb,
 #               with the Chinese system code page 936 of the host terminal's systems); then
@@ -63,6 +68,11 @@ export WINEDEBUG=-all
 # Enough cycles for damage that every cycle repeats; the memory bound is read from the
 # unchecked 1000-cycle soak.
 HEAP_CHECKED_SOAK_CYCLES=300
+WITHOUT_CONTROL_SOAK_CYCLES=300
+# A cycle through the scripted engine takes about 4 s (three page loads, each holding its
+# bar at 100 % for 200 ms, and a popup).
+ENGINE_SOAK_CYCLES=40
+HEAP_CHECKED_ENGINE_SOAK_CYCLES=10
 if [ "$bits" = 64 ]; then
   WINE=/usr/lib/wine/wine64
   export WINEARCH=win64
@@ -167,6 +177,13 @@ run_on_display() {
   shift
   env "$@" xvfb-run -a -s '-screen 0 1024x768x24' \
     sh -c '"$0" "$1"; rc=$?; wineserver -w; exit $rc' "$WINE" "$program" 2>/dev/null | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+# Runs a test program with its arguments under Xvfb.
+run_with_arguments_on_display() {
+  xvfb-run -a -s '-screen 0 1024x768x24' \
+    sh -c '"$0" "$@"; rc=$?; wineserver -w; exit $rc' "$WINE" "$@" 2>/dev/null | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
 
@@ -862,11 +879,32 @@ case $step in
       run_heap_checked "$wintest" "$HEAP_CHECKED_SOAK_CYCLES" --heap-checked ||
         fail "the heap-checked soak reports a failure or heap damage"
       echo "heap-checked soak ran in $(( $(date +%s) - start )) s"
+      # Wine's share of the memory growth: the same navigations without the control.
+      start=$(date +%s)
+      run_with_arguments_on_display "$wintest" --without-control "$WITHOUT_CONTROL_SOAK_CYCLES" ||
+        fail "the soak without the control reports a failure"
+      echo "soak without the control ran in $(( $(date +%s) - start )) s"
     else
       start=$(date +%s)
       run_heap_checked "$wintest" || fail "the sweep reports a failure or heap damage"
       echo "faults ran in $(( $(date +%s) - start )) s"
     fi
+    unregister || fail "unregistration"
+    wineserver -w
+    ;;
+  soak-engine)
+    register || fail "regsvr32 registers"
+    register_engine || fail "the scripted engine stands in for the WebBrowser class"
+    wineserver -w
+    start=$(date +%s)
+    run_with_arguments_on_display "$wintest" --engine "$ENGINE_SOAK_CYCLES" || fail "the engine soak reports a failure"
+    echo "engine soak ran in $(( $(date +%s) - start )) s"
+    wineserver -w
+    start=$(date +%s)
+    run_heap_checked "$wintest" --engine "$HEAP_CHECKED_ENGINE_SOAK_CYCLES" --heap-checked ||
+      fail "the heap-checked engine soak reports a failure or heap damage"
+    echo "heap-checked engine soak ran in $(( $(date +%s) - start )) s"
+    unregister_engine
     unregister || fail "unregistration"
     wineserver -w
     ;;
@@ -889,6 +927,7 @@ case $step in
   *)
     echo "usage: wine_test.sh prefix|registration|control|engine|soak|faults BITS PREFIX DLL WINTEST_EXE" >&2
     echo "       wine_test.sh engine BITS PREFIX DLL ENGINE_TEST_EXE ENGINE_DLL" >&2
+    echo "       wine_test.sh soak-engine BITS PREFIX DLL SOAK_EXE ENGINE_DLL" >&2
     echo "       wine_test.sh package BITS PREFIX DLL WINTEST_EXE MSI MAKE_MSI_VERSION" >&2
     echo "       wine_test.sh unit BITS PREFIX TEST_EXE" >&2
     exit 2
