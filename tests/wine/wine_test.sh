@@ -217,15 +217,21 @@ fresh_prefix() {
   wineserver -w
 }
 
-# Every key of the control, its ProgID, its type library and its interface in a prefix's
-# machine hive (both registry views), one line per key and per value, sorted, without the
-# hive's time stamps. Read from the hive file, which wineserver -w has written out.
-control_keys() {
+# Every key of the control, its ProgID, its type library and its interface in one hive file
+# of a prefix (system.reg: the machine, both registry views; user.reg: the current user),
+# one line per key and per value, sorted, without the hive's time stamps.
+hive_control_keys() {
   awk -v pattern="${CLSID}|${LIBID}|${IID}|${PROGID}" '
     BEGIN { gsub(/[{}.]/, "\\\\&", pattern); pattern = toupper(pattern) }
     /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); keep = toupper(key) ~ pattern; if (keep) print key; next }
     keep && /^#time=/ { next }
-    keep && NF { print key "\t" $0 }' "$1/system.reg" | LC_ALL=C sort
+    keep && NF { print key "\t" $0 }' "$1" | LC_ALL=C sort
+}
+
+# The same for a prefix's machine hive (both registry views), read from the hive file, which
+# wineserver -w has written out.
+control_keys() {
+  hive_control_keys "$1/system.reg"
 }
 
 # The seconds from START (as date +%s.%N prints it) to now, to a tenth.
@@ -469,17 +475,6 @@ run_unit_test() {
   wineserver -w
   echo "$(basename "$program") ran in $(seconds_since "$start") s (${bits}-bit), exit code $rc"
   return "$rc"
-}
-
-# Every key of the control, its ProgID, its type library and its interface in one hive file
-# of a prefix (system.reg: the machine, both registry views; user.reg: the current user),
-# as control_keys prints them.
-hive_control_keys() {
-  awk -v pattern="${CLSID}|${LIBID}|${IID}|${PROGID}" '
-    BEGIN { gsub(/[{}.]/, "\\\\&", pattern); pattern = toupper(pattern) }
-    /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); keep = toupper(key) ~ pattern; if (keep) print key; next }
-    keep && /^#time=/ { next }
-    keep && NF { print key "\t" $0 }' "$1" | LC_ALL=C sort
 }
 
 # hive_control_keys output with the key names in upper case, sorted again.

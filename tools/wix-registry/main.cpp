@@ -15,37 +15,15 @@
 #include <vector>
 
 #include "base/text.h"
+#include "server/assembly_manifest.h"
 #include "server/installer_registry.h"
 
 namespace {
 
 using kvt::server::InstallerComponent;
 
-std::string XmlAttribute(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string Attribute(const char* name, const kvt::WideString& value) {
-    return std::string(" ") + name + "=\"" + XmlAttribute(kvt::WideToUtf8(value)) + "\"";
+    return std::string(" ") + name + "=\"" + kvt::server::XmlAttributeValue(value) + "\"";
 }
 
 constexpr char kHeader[] =
