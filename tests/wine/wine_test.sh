@@ -76,10 +76,16 @@ HEAP_CHECKED_ENGINE_SOAK_CYCLES=10
 if [ "$bits" = 64 ]; then
   WINE=/usr/lib/wine/wine64
   export WINEARCH=win64
+  first_display=99
 else
   WINE=/usr/lib/wine/wine
   export WINEARCH=win32
+  first_display=160
 fi
+# The X server the programs run on. The two bitnesses' tests may run at the same time, so
+# each looks for a free display number from a start of its own: two xvfb-run -a starting
+# together from the same number can both pick it, and the second server then fails.
+XVFB=(xvfb-run -a -n "$first_display" -s '-screen 0 1024x768x24')
 
 # Wine's 32-bit loader is a 32-bit Linux program. On a machine that runs none (a kernel
 # without 32-bit support and no emulator registered for them; ./run test registers one) the
@@ -175,14 +181,14 @@ unregister_engine() {
 run_on_display() {
   local program=$1
   shift
-  env "$@" xvfb-run -a -s '-screen 0 1024x768x24' \
+  env "$@" "${XVFB[@]}" \
     sh -c '"$0" "$1"; rc=$?; wineserver -w; exit $rc' "$WINE" "$program" 2>/dev/null | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
 
 # Runs a test program with its arguments under Xvfb.
 run_with_arguments_on_display() {
-  xvfb-run -a -s '-screen 0 1024x768x24' \
+  "${XVFB[@]}" \
     sh -c '"$0" "$@"; rc=$?; wineserver -w; exit $rc' "$WINE" "$@" 2>/dev/null | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
@@ -198,7 +204,7 @@ run_with_arguments_on_display() {
 run_heap_checked() {
   local log count rc
   log=$(mktemp)
-  WINEDEBUG=-all,err+heap,warn+heap xvfb-run -a -s '-screen 0 1024x768x24' \
+  WINEDEBUG=-all,err+heap,warn+heap "${XVFB[@]}" \
     sh -c '"$0" "$@"; rc=$?; wineserver -w; exit $rc' "$WINE" "$@" 2>"$log" | tr -d '\r'
   rc=${PIPESTATUS[0]}
   count=$(grep -cE ':(err|warn):heap:' "$log")
