@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +9,10 @@
 #include "base/hex.h"
 #include "base/number_text.h"
 #include "json/escapes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kvt::json {
 namespace {
@@ -42,6 +45,87 @@ bool AllCopiedAsIs(std::uint64_t units) {
                                 has_zero_lane(units ^ (kLanes * '/')) |
                                 has_zero_lane(units ^ (kLanes * '\\'));
     return (non_ascii | control | marks) == 0;
+}
+
+#if defined(__SSE2__)
+// Writes the low bytes of eight UTF-16 units at `at` when all eight are copied as they
+// are (see AllCopiedAsIs); false, and nothing written, otherwise. Packing with unsigned
+// saturation turns every unit from 0x80 up into a byte from 0x80 up, which the signed
+// comparison below 0x20 catches together with the control characters.
+bool CopyEightAsIs(const char16_t* units, char* at) {
+    const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i bytes = _mm_packus_epi16(wide, wide);
+    const __m128i refused = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    if ((_mm_movemask_epi8(refused) & 0xFF) != 0) {
+        return false;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
+    return true;
+}
+#endif
+
+// "00" to "99": whole numbers are written two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// A sign and the 15 digits of a whole number below 10^15.
+constexpr std::size_t kWholeMaxLength = 16;
+
+// 10^0 to 10^19.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (auto& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The number of decimal digits of `value` (at least one): 1233 / 4096 is just above
+// log10(2), so `below` is floor(log10(2^bits)), the count less one or the count itself.
+int DigitCount(std::uint64_t value) {
+    value |= 1;  // zero has one digit, as one has
+    const auto bits = static_cast<int>(std::bit_width(value));
+    const int below = (bits * 1233) >> 12;
+    return below + (value >= kPowersOfTen[static_cast<std::size_t>(below)] ? 1 : 0);
+}
+
+// Writes the digits of `value` backwards from `end`, two at a time. `Unsigned` is the
+// narrowest type that holds the value: 64-bit division is a library call on 32-bit x86.
+template <typename Unsigned>
+void WriteDigitsBackwards(char* end, Unsigned value) {
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100);
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, &kDigitPairs[2 * pair], 2);
+    }
+    if (value >= 10) {
+        std::memcpy(end - 2, &kDigitPairs[2 * static_cast<std::size_t>(value)], 2);
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+// Writes the decimal digits of `value` at `at`; returns the end of the text.
+char* WriteWhole(char* at, std::uint64_t value) {
+    char* const end = at + DigitCount(value);
+    if (value <= 0xFFFFFFFFu) {
+        WriteDigitsBackwards(end, static_cast<std::uint32_t>(value));
+    } else {
+        WriteDigitsBackwards(end, value);
+    }
+    return end;
 }
 
 // One growable output buffer; `used_` bytes of `out_` hold text.
@@ -149,10 +233,15 @@ class Writer {
         // value to an integer directly changes the x87 rounding mode twice, which is slow.
         const auto narrow = static_cast<double>(value);
         if (std::fabs(narrow) < 1e15 && static_cast<NumberType>(narrow) == value) {
-            const auto whole = static_cast<long long>(narrow);
+            const auto whole = static_cast<std::int64_t>(narrow);
             if (static_cast<double>(whole) == narrow) {
-                char* at = Reserve(24);
-                used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, whole).ptr - at);
+                char* const begin = Reserve(kWholeMaxLength);
+                char* at = begin;
+                if (whole < 0) {
+                    *at++ = '-';
+                }
+                at = WriteWhole(at, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
+                used_ += static_cast<std::size_t>(at - begin);
                 return;
             }
         }
@@ -180,6 +269,21 @@ class Writer {
         *at++ = '"';
         const char16_t* unit_at = text.data();
         const char16_t* const end = unit_at + text.size();
+#if defined(__SSE2__)
+        // Eight units at a time while they are plain ASCII.
+        for (; end - unit_at >= 8 && CopyEightAsIs(unit_at, at); unit_at += 8) {
+            at += 8;
+        }
+        // A plain tail of fewer than eight units after plain units: the last eight units
+        // overlap text already copied, which is written again with the same bytes.
+        if (end - unit_at < 8 && end - text.data() >= 8 && unit_at != end) {
+            const char16_t* const last_eight = end - 8;
+            if (CopyEightAsIs(last_eight, at - (unit_at - last_eight))) {
+                at += end - unit_at;
+                unit_at = end;
+            }
+        }
+#endif
         // Four units at a time while they are plain ASCII.
         for (; end - unit_at >= 4; unit_at += 4) {
             std::uint64_t units = 0;
