@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/decimal_digits.h"
 #include "base/extended_precision_scope.h"
 #include "base/hex.h"
 #include "base/number_text.h"
@@ -67,66 +68,8 @@ bool CopyEightAsIs(const char16_t* units, char* at) {
 }
 #endif
 
-// "00" to "99": whole numbers are written two digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
 // A sign and the 15 digits of a whole number below 10^15.
 constexpr std::size_t kWholeMaxLength = 16;
-
-// 10^0 to 10^19.
-constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (auto& entry : powers) {
-        entry = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-// The number of decimal digits of `value` (at least one): 1233 / 4096 is just above
-// log10(2), so `below` is floor(log10(2^bits)), the count less one or the count itself.
-int DigitCount(std::uint64_t value) {
-    value |= 1;  // zero has one digit, as one has
-    const auto bits = static_cast<int>(std::bit_width(value));
-    const int below = (bits * 1233) >> 12;
-    return below + (value >= kPowersOfTen[static_cast<std::size_t>(below)] ? 1 : 0);
-}
-
-// Writes the digits of `value` backwards from `end`, two at a time. `Unsigned` is the
-// narrowest type that holds the value: 64-bit division is a library call on 32-bit x86.
-template <typename Unsigned>
-void WriteDigitsBackwards(char* end, Unsigned value) {
-    while (value >= 100) {
-        const auto pair = static_cast<std::size_t>(value % 100);
-        value /= 100;
-        end -= 2;
-        std::memcpy(end, &kDigitPairs[2 * pair], 2);
-    }
-    if (value >= 10) {
-        std::memcpy(end - 2, &kDigitPairs[2 * static_cast<std::size_t>(value)], 2);
-    } else {
-        end[-1] = static_cast<char>('0' + value);
-    }
-}
-
-// Writes the decimal digits of `value` at `at`; returns the end of the text.
-char* WriteWhole(char* at, std::uint64_t value) {
-    char* const end = at + DigitCount(value);
-    if (value <= 0xFFFFFFFFu) {
-        WriteDigitsBackwards(end, static_cast<std::uint32_t>(value));
-    } else {
-        WriteDigitsBackwards(end, value);
-    }
-    return end;
-}
 
 // One growable output buffer; `used_` bytes of `out_` hold text.
 class Writer {
