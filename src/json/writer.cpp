@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/decimal_digits.h"
 #include "base/extended_precision_scope.h"
@@ -68,8 +69,52 @@ bool CopyEightAsIs(const char16_t* units, char* at) {
 }
 #endif
 
+// How many children ahead of the one being written the writer fetches into the cache.
+constexpr std::size_t kPrefetchDistance = 8;
+
 // A sign and the 15 digits of a whole number below 10^15.
 constexpr std::size_t kWholeMaxLength = 16;
+
+// Whether `value` is a whole number of magnitude below 10^15; if so, `magnitude` is
+// that magnitude and `negative` its sign bit (1 for negative zero too).
+bool IsSmallWhole(NumberType value, std::uint64_t& magnitude, std::uint64_t& negative) {
+#if KVT_X87_LONG_DOUBLE
+    // Read from the extended type's bits (a 64-bit significand with its leading bit, then
+    // the sign and a 15-bit exponent biased by 16383): no x87 arithmetic or conversion,
+    // whose latencies dominate writing a short integer.
+    static_assert(std::numeric_limits<NumberType>::digits == 64);
+    std::uint64_t significand = 0;
+    std::uint16_t sign_and_exponent = 0;
+    std::memcpy(&significand, &value, sizeof significand);
+    std::memcpy(&sign_and_exponent, reinterpret_cast<const char*>(&value) + sizeof significand,
+                sizeof sign_and_exponent);
+    negative = sign_and_exponent >> 15;
+    const int biased = sign_and_exponent & 0x7FFF;
+    if (biased == 0) {  // zero, or a denormal (not whole)
+        magnitude = 0;
+        return significand == 0;
+    }
+    const int exponent = biased - 16383;
+    // 2^49 < 10^15 < 2^50: a larger exponent means a larger value.
+    if (exponent < 0 || exponent > 49 || (significand >> 63) == 0) {
+        return false;
+    }
+    const int fraction_bits = 63 - exponent;
+    if ((significand & ((std::uint64_t{1} << fraction_bits) - 1)) != 0) {
+        return false;
+    }
+    magnitude = significand >> fraction_bits;
+    return magnitude < 1000000000000000u;
+#else
+    // Whole numbers below 10^15 are doubles, and doubles convert to integers exactly.
+    if (!(std::fabs(value) < 1e15L) || std::trunc(value) != value) {
+        return false;
+    }
+    negative = std::signbit(value) ? 1 : 0;
+    magnitude = static_cast<std::uint64_t>(std::fabs(static_cast<double>(value)));
+    return true;
+#endif
+}
 
 // One growable output buffer; `used_` bytes of `out_` hold text.
 class Writer {
@@ -148,16 +193,42 @@ class Writer {
 
     void WriteList(const TqxJSONlist& list) {
         const auto children = list.Children();
-        WriteSequence('[', ']', children.size(),
-                      [&](std::size_t i) { WriteValue(children[i].get()); });
+        WriteSequence('[', ']', children.size(), [&](std::size_t i) {
+            if (i + kPrefetchDistance < children.size()) {
+                Prefetch(children[i + kPrefetchDistance].get());
+            }
+            WriteValue(children[i].get());
+        });
     }
 
-    // An object's children are all pairs.
+    // An object's children are all pairs. Each member's pair, name and value are three
+    // separate blocks of memory: in a large object most are cache misses, so the pairs
+    // ahead are fetched early, and the names and values of the nearer ones.
     void WriteObject(const TqxJSONobject& object) {
         const auto children = object.Children();
+        const auto pair_at = [&](std::size_t i) {
+            return static_cast<const TqxJSONobjectmethod*>(children[i].get());
+        };
         WriteSequence('{', '}', children.size(), [&](std::size_t i) {
-            WritePair(static_cast<const TqxJSONobjectmethod&>(*children[i]));
+            if (i + kPrefetchDistance < children.size()) {
+                Prefetch(pair_at(i + kPrefetchDistance));
+            }
+            if (i + kPrefetchDistance / 2 < children.size()) {
+                const TqxJSONobjectmethod* ahead = pair_at(i + kPrefetchDistance / 2);
+                Prefetch(ahead->PairName.data());
+                Prefetch(ahead->PairValue.get());
+            }
+            WritePair(*pair_at(i));
         });
+    }
+
+    // Asks for the cache line at `address` without waiting for it.
+    static void Prefetch(const void* address) {
+#if defined(__GNUC__)
+        __builtin_prefetch(address);
+#else
+        static_cast<void>(address);
+#endif
     }
 
     void WritePair(const TqxJSONobjectmethod& pair) {
@@ -167,26 +238,19 @@ class Writer {
     }
 
     void WriteNumber(NumberType value) {
+        // Whole numbers below 10^15 print as plain integers; skip the general formatter.
+        if (std::uint64_t magnitude = 0, negative = 0; IsSmallWhole(value, magnitude, negative)) {
+            char* const begin = Reserve(kWholeMaxLength);
+            char* at = begin;
+            if (negative != 0 && magnitude != 0) {  // negative zero prints as 0
+                *at++ = '-';
+            }
+            used_ += static_cast<std::size_t>(WriteWhole(at, magnitude) - begin);
+            return;
+        }
         if (!std::isfinite(value)) {
             Put("null", 4);
             return;
-        }
-        // Whole numbers below 10^15 print as plain integers; skip the general formatter.
-        // They are doubles too, and the test runs on the double: converting an extended
-        // value to an integer directly changes the x87 rounding mode twice, which is slow.
-        const auto narrow = static_cast<double>(value);
-        if (std::fabs(narrow) < 1e15 && static_cast<NumberType>(narrow) == value) {
-            const auto whole = static_cast<std::int64_t>(narrow);
-            if (static_cast<double>(whole) == narrow) {
-                char* const begin = Reserve(kWholeMaxLength);
-                char* at = begin;
-                if (whole < 0) {
-                    *at++ = '-';
-                }
-                at = WriteWhole(at, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
-                used_ += static_cast<std::size_t>(at - begin);
-                return;
-            }
         }
         char* at = Reserve(kFloatGeneralMaxLength);
         used_ += static_cast<std::size_t>(WriteFloatGeneral(at, value) - at);
