@@ -165,6 +165,11 @@ void TqxHashTable::SetHashFunction(HashFunctionType function, void* context) {
 void TqxHashTable::SetNameSource(NameSourceType source, const void* context) {
     name_source_ = source;
     name_context_ = context;
+    if (entries_) {  // the flat table confirms names through the source it was built with
+        entries_->flat = {};
+        entries_->flat_used = 0;
+        entries_->flat_incomplete = false;
+    }
 }
 
 void TqxHashTable::Clear() {
@@ -219,7 +224,7 @@ void TqxHashTable::Settle() const {
             }
         }
     }
-    if (!entries.flat.empty()) {
+    if (!entries.flat.empty() && name_source_ != nullptr) {
         if ((entries.flat_used + entries.pending.size()) * 2 > entries.flat.size()) {
             GrowFlat(entries.flat_used + entries.pending.size());
         }
@@ -312,7 +317,7 @@ void TqxHashTable::StoreFlat(const HashEntry& entry) const {
 }
 
 bool TqxHashTable::FindFlat(std::u16string_view name, std::int32_t& position) const {
-    if (!entries_ || entries_->flat.empty()) {
+    if (!entries_ || entries_->flat.empty() || name_source_ == nullptr) {
         return false;
     }
     const Entries& entries = *entries_;
