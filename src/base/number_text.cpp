@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/decimal_digits.h"
 #include "base/decimal_tie.h"
 #include "base/double_rounding_scope.h"
 #include "base/errors.h"
@@ -139,8 +140,7 @@ bool FastDigits(long double magnitude, Decimal& decimal) {
         whole = 100000000000000u;
         ++e;
     }
-    std::to_chars(decimal.digits, decimal.digits + kPrecision, whole);
-    decimal.count = kPrecision;
+    decimal.count = WriteFifteenDigits(decimal.digits, whole);
     decimal.exponent = e;
     return true;
 }

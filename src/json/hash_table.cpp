@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "json/name_hash.h"
 
@@ -164,6 +165,11 @@ void TqxHashTable::SetHashFunction(HashFunctionType function, void* context) {
 void TqxHashTable::SetNameSource(NameSourceType source, const void* context) {
     name_source_ = source;
     name_context_ = context;
+    if (entries_) {  // the flat table confirms names through the source it was built with
+        entries_->flat = {};
+        entries_->flat_used = 0;
+        entries_->flat_incomplete = false;
+    }
 }
 
 void TqxHashTable::Clear() {
@@ -218,6 +224,14 @@ void TqxHashTable::Settle() const {
             }
         }
     }
+    if (!entries.flat.empty() && name_source_ != nullptr) {
+        if ((entries.flat_used + entries.pending.size()) * 2 > entries.flat.size()) {
+            GrowFlat(entries.flat_used + entries.pending.size());
+        }
+        for (const HashEntry& entry : entries.pending) {
+            StoreFlat(entry);
+        }
+    }
     entries.pending.clear();
 }
 
@@ -227,8 +241,103 @@ void TqxHashTable::SpreadIntoBuckets() const {
     for (const HashEntry& entry : entries.small) {
         entries.buckets[static_cast<std::size_t>(BucketOf(entry.Hash))].push_back(entry);
     }
+    if (name_source_ != nullptr) {
+        GrowFlat(entries.small.size() + entries.pending.size());
+        for (const HashEntry& entry : entries.small) {  // distinct keys
+            PlaceFlat(entry.Check, entry.Position);
+        }
+    }
     entries.small.clear();
     entries.small.shrink_to_fit();
+}
+
+std::u16string_view TqxHashTable::NameAt(std::int32_t position) const {
+    std::u16string_view name;
+    if (!name_source_(name_context_, position, name)) {
+        return {};
+    }
+    return name;
+}
+
+std::size_t TqxHashTable::FlatHome(std::uint32_t check) const {
+    // Fibonacci hashing: the top bits of the product depend on every bit of `check`.
+    return static_cast<std::size_t>((check * 0x9E3779B1u) >> entries_->flat_shift);
+}
+
+void TqxHashTable::GrowFlat(std::size_t count) const {
+    Entries& entries = *entries_;
+    const std::vector<FlatSlot> old = std::move(entries.flat);
+    const std::size_t capacity = std::max({kFlatMinimum, std::bit_ceil(count * 2), old.size() * 2});
+    entries.flat.assign(capacity, FlatSlot{0, -1});
+    entries.flat_shift = 32 - std::countr_zero(capacity);
+    entries.flat_used = 0;
+    for (const FlatSlot& slot : old) {
+        if (slot.Position >= 0) {
+            PlaceFlat(slot.Check, slot.Position);
+        }
+    }
+}
+
+void TqxHashTable::PlaceFlat(std::uint32_t check, std::int32_t position) const {
+    Entries& entries = *entries_;
+    const std::size_t mask = entries.flat.size() - 1;
+    std::size_t at = FlatHome(check);
+    for (std::size_t probe = 0; probe < kFlatProbeLimit; ++probe, at = (at + 1) & mask) {
+        if (entries.flat[at].Position < 0) {
+            entries.flat[at] = {check, position};
+            ++entries.flat_used;
+            return;
+        }
+    }
+    entries.flat_incomplete = true;
+}
+
+void TqxHashTable::StoreFlat(const HashEntry& entry) const {
+    Entries& entries = *entries_;
+    if ((entries.flat_used + 1) * 2 > entries.flat.size()) {
+        GrowFlat(entries.flat_used + 1);
+    }
+    const std::size_t mask = entries.flat.size() - 1;
+    std::size_t at = FlatHome(entry.Check);
+    const std::u16string_view name = NameAt(entry.Position);
+    for (std::size_t probe = 0; probe < kFlatProbeLimit; ++probe, at = (at + 1) & mask) {
+        FlatSlot& slot = entries.flat[at];
+        if (slot.Position < 0) {
+            slot = {entry.Check, entry.Position};
+            ++entries.flat_used;
+            return;
+        }
+        ++key_comparisons_;
+        if (slot.Check == entry.Check && NameAt(slot.Position) == name) {
+            slot.Position = entry.Position;
+            return;
+        }
+    }
+    entries.flat_incomplete = true;
+}
+
+bool TqxHashTable::FindFlat(std::u16string_view name, std::int32_t& position) const {
+    if (!entries_ || entries_->flat.empty() || name_source_ == nullptr) {
+        return false;
+    }
+    const Entries& entries = *entries_;
+    const std::uint32_t check = CheckHash(name);
+    const std::size_t mask = entries.flat.size() - 1;
+    std::size_t at = FlatHome(check);
+    for (std::size_t probe = 0; probe < kFlatProbeLimit; ++probe, at = (at + 1) & mask) {
+        const FlatSlot& slot = entries.flat[at];
+        if (slot.Position < 0) {
+            break;
+        }
+        ++key_comparisons_;
+        if (slot.Check == check && NameAt(slot.Position) == name) {
+            position = slot.Position;
+            return true;
+        }
+    }
+    // Every key the flat table holds lies within the probe limit of its home slot.
+    position = -1;
+    return !entries.flat_incomplete;
 }
 
 std::span<const HashEntry> TqxHashTable::Bucket(int bucket) const {
@@ -287,6 +396,10 @@ bool TqxHashTable::Locate(std::u16string_view name, std::uint32_t& hash, int& bu
 }
 
 std::int32_t TqxHashTable::Find(std::u16string_view name) const {
+    Settle();
+    if (std::int32_t position = -1; FindFlat(name, position)) {
+        return position;
+    }
     std::uint32_t hash = 0;
     int bucket = 0;
     int place = 0;

@@ -15,6 +15,15 @@
 // applied in turn. Most objects of a document have a handful of members: until the index
 // holds kSmallLimit entries, all buckets live in one vector ordered by (bucket, hash), so
 // a small object costs one small allocation instead of 256 lists.
+//
+// Beyond that, with a name source, Find goes first through a flat table of (second hash,
+// position) slots, open addressing with linear probes, at most half full: a lookup in a
+// large object then reads one slot, mostly in one cache line, and the one name it
+// confirms, instead of bisecting a bucket spread over many lines. A key whose probe
+// sequence would grow past kFlatProbeLimit slots (many names sharing the second hash,
+// which text can arrange) stays out of the flat table; once that has happened, lookups
+// that the flat table does not answer fall back to the buckets' bisection, so the cost
+// of a lookup stays bounded by a bisection whatever the names.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +51,8 @@ class TqxHashTable {
     // Buckets with fewer entries are scanned; from this size on they are bisected.
     static constexpr std::size_t kBisectFrom = 25;
     static constexpr std::size_t kSmallLimit = 64;
+    static constexpr std::size_t kFlatProbeLimit = 16;
+    static constexpr std::size_t kFlatMinimum = 256;
 
     TqxHashTable();
 
@@ -69,6 +80,10 @@ class TqxHashTable {
 
   private:
     class KeyOrder;
+    struct FlatSlot {
+        std::uint32_t Check;
+        std::int32_t Position;
+    };
 
     struct Entries;
     Entries& MadeEntries();
@@ -76,6 +91,16 @@ class TqxHashTable {
     // Sorts the entries stored since the last lookup into the buckets.
     void Settle() const;
     void SpreadIntoBuckets() const;
+    std::u16string_view NameAt(std::int32_t position) const;
+    // Records `entry` in the flat table, replacing the position of the same name.
+    void StoreFlat(const HashEntry& entry) const;
+    // Places a key known to be absent from the flat table.
+    void PlaceFlat(std::uint32_t check, std::int32_t position) const;
+    // Makes room for `count` keys at most half full, placing the keys held again.
+    void GrowFlat(std::size_t count) const;
+    std::size_t FlatHome(std::uint32_t check) const;
+    // Answers from the flat table: true with `position` (-1: absent) when it can tell.
+    bool FindFlat(std::u16string_view name, std::int32_t& position) const;
 
     HashFunctionType function_;
     void* context_ = nullptr;
@@ -85,6 +110,12 @@ class TqxHashTable {
         std::vector<HashEntry> pending;  // stores not yet sorted in, in store order
         std::vector<HashEntry> small;    // all entries, ordered by (bucket, hash), while small
         std::unique_ptr<std::vector<HashEntry>[]> buckets;  // the 256 lists, once large
+        // With a name source, once large: (second hash, position) slots, a power of two
+        // of them; position -1 marks an empty slot.
+        std::vector<FlatSlot> flat;
+        std::size_t flat_used = 0;
+        int flat_shift = 32;           // the home slot is the top bits of a mixed hash
+        bool flat_incomplete = false;  // some key is only in the buckets
     };
 
     // Made by the first store, so that an object never searched by name stays small. The

@@ -2,14 +2,19 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "base/decimal_digits.h"
 #include "base/extended_precision_scope.h"
 #include "base/hex.h"
 #include "base/number_text.h"
 #include "json/escapes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kvt::json {
 namespace {
@@ -42,6 +47,73 @@ bool AllCopiedAsIs(std::uint64_t units) {
                                 has_zero_lane(units ^ (kLanes * '/')) |
                                 has_zero_lane(units ^ (kLanes * '\\'));
     return (non_ascii | control | marks) == 0;
+}
+
+#if defined(__SSE2__)
+// Writes the low bytes of eight UTF-16 units at `at` when all eight are copied as they
+// are (see AllCopiedAsIs); false, and nothing written, otherwise. Packing with unsigned
+// saturation turns every unit from 0x80 up into a byte from 0x80 up, which the signed
+// comparison below 0x20 catches together with the control characters.
+bool CopyEightAsIs(const char16_t* units, char* at) {
+    const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i bytes = _mm_packus_epi16(wide, wide);
+    const __m128i refused = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    if ((_mm_movemask_epi8(refused) & 0xFF) != 0) {
+        return false;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
+    return true;
+}
+#endif
+
+// How many children ahead of the one being written the writer fetches into the cache.
+constexpr std::size_t kPrefetchDistance = 8;
+
+// A sign and the 15 digits of a whole number below 10^15.
+constexpr std::size_t kWholeMaxLength = 16;
+
+// Whether `value` is a whole number of magnitude below 10^15; if so, `magnitude` is
+// that magnitude and `negative` its sign bit (1 for negative zero too).
+bool IsSmallWhole(NumberType value, std::uint64_t& magnitude, std::uint64_t& negative) {
+#if KVT_X87_LONG_DOUBLE
+    // Read from the extended type's bits (a 64-bit significand with its leading bit, then
+    // the sign and a 15-bit exponent biased by 16383): no x87 arithmetic or conversion,
+    // whose latencies dominate writing a short integer.
+    static_assert(std::numeric_limits<NumberType>::digits == 64);
+    std::uint64_t significand = 0;
+    std::uint16_t sign_and_exponent = 0;
+    std::memcpy(&significand, &value, sizeof significand);
+    std::memcpy(&sign_and_exponent, reinterpret_cast<const char*>(&value) + sizeof significand,
+                sizeof sign_and_exponent);
+    negative = sign_and_exponent >> 15;
+    const int biased = sign_and_exponent & 0x7FFF;
+    if (biased == 0) {  // zero, or a denormal (not whole)
+        magnitude = 0;
+        return significand == 0;
+    }
+    const int exponent = biased - 16383;
+    // 2^49 < 10^15 < 2^50: a larger exponent means a larger value.
+    if (exponent < 0 || exponent > 49 || (significand >> 63) == 0) {
+        return false;
+    }
+    const int fraction_bits = 63 - exponent;
+    if ((significand & ((std::uint64_t{1} << fraction_bits) - 1)) != 0) {
+        return false;
+    }
+    magnitude = significand >> fraction_bits;
+    return magnitude < 1000000000000000u;
+#else
+    // Whole numbers below 10^15 are doubles, and doubles convert to integers exactly.
+    if (!(std::fabs(value) < 1e15L) || std::trunc(value) != value) {
+        return false;
+    }
+    negative = std::signbit(value) ? 1 : 0;
+    magnitude = static_cast<std::uint64_t>(std::fabs(static_cast<double>(value)));
+    return true;
+#endif
 }
 
 // One growable output buffer; `used_` bytes of `out_` hold text.
@@ -121,16 +193,42 @@ class Writer {
 
     void WriteList(const TqxJSONlist& list) {
         const auto children = list.Children();
-        WriteSequence('[', ']', children.size(),
-                      [&](std::size_t i) { WriteValue(children[i].get()); });
+        WriteSequence('[', ']', children.size(), [&](std::size_t i) {
+            if (i + kPrefetchDistance < children.size()) {
+                Prefetch(children[i + kPrefetchDistance].get());
+            }
+            WriteValue(children[i].get());
+        });
     }
 
-    // An object's children are all pairs.
+    // An object's children are all pairs. Each member's pair, name and value are three
+    // separate blocks of memory: in a large object most are cache misses, so the pairs
+    // ahead are fetched early, and the names and values of the nearer ones.
     void WriteObject(const TqxJSONobject& object) {
         const auto children = object.Children();
+        const auto pair_at = [&](std::size_t i) {
+            return static_cast<const TqxJSONobjectmethod*>(children[i].get());
+        };
         WriteSequence('{', '}', children.size(), [&](std::size_t i) {
-            WritePair(static_cast<const TqxJSONobjectmethod&>(*children[i]));
+            if (i + kPrefetchDistance < children.size()) {
+                Prefetch(pair_at(i + kPrefetchDistance));
+            }
+            if (i + kPrefetchDistance / 2 < children.size()) {
+                const TqxJSONobjectmethod* ahead = pair_at(i + kPrefetchDistance / 2);
+                Prefetch(ahead->PairName.data());
+                Prefetch(ahead->PairValue.get());
+            }
+            WritePair(*pair_at(i));
         });
+    }
+
+    // Asks for the cache line at `address` without waiting for it.
+    static void Prefetch(const void* address) {
+#if defined(__GNUC__)
+        __builtin_prefetch(address);
+#else
+        static_cast<void>(address);
+#endif
     }
 
     void WritePair(const TqxJSONobjectmethod& pair) {
@@ -140,21 +238,19 @@ class Writer {
     }
 
     void WriteNumber(NumberType value) {
+        // Whole numbers below 10^15 print as plain integers; skip the general formatter.
+        if (std::uint64_t magnitude = 0, negative = 0; IsSmallWhole(value, magnitude, negative)) {
+            char* const begin = Reserve(kWholeMaxLength);
+            char* at = begin;
+            if (negative != 0 && magnitude != 0) {  // negative zero prints as 0
+                *at++ = '-';
+            }
+            used_ += static_cast<std::size_t>(WriteWhole(at, magnitude) - begin);
+            return;
+        }
         if (!std::isfinite(value)) {
             Put("null", 4);
             return;
-        }
-        // Whole numbers below 10^15 print as plain integers; skip the general formatter.
-        // They are doubles too, and the test runs on the double: converting an extended
-        // value to an integer directly changes the x87 rounding mode twice, which is slow.
-        const auto narrow = static_cast<double>(value);
-        if (std::fabs(narrow) < 1e15 && static_cast<NumberType>(narrow) == value) {
-            const auto whole = static_cast<long long>(narrow);
-            if (static_cast<double>(whole) == narrow) {
-                char* at = Reserve(24);
-                used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, whole).ptr - at);
-                return;
-            }
         }
         char* at = Reserve(kFloatGeneralMaxLength);
         used_ += static_cast<std::size_t>(WriteFloatGeneral(at, value) - at);
@@ -180,6 +276,21 @@ class Writer {
         *at++ = '"';
         const char16_t* unit_at = text.data();
         const char16_t* const end = unit_at + text.size();
+#if defined(__SSE2__)
+        // Eight units at a time while they are plain ASCII.
+        for (; end - unit_at >= 8 && CopyEightAsIs(unit_at, at); unit_at += 8) {
+            at += 8;
+        }
+        // A plain tail of fewer than eight units after plain units: the last eight units
+        // overlap text already copied, which is written again with the same bytes.
+        if (end - unit_at < 8 && end - text.data() >= 8 && unit_at != end) {
+            const char16_t* const last_eight = end - 8;
+            if (CopyEightAsIs(last_eight, at - (unit_at - last_eight))) {
+                at += end - unit_at;
+                unit_at = end;
+            }
+        }
+#endif
         // Four units at a time while they are plain ASCII.
         for (; end - unit_at >= 4; unit_at += 4) {
             std::uint64_t units = 0;

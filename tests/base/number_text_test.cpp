@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/number_text.h"
@@ -130,6 +132,51 @@ TEST(FormatFloatGeneral, RoundsExtendedValuesExactlyLikeAFullPrecisionConversion
         const std::string reference = RoundedReference(value);
         ASSERT_EQ(ReadBack(FormatFloatGeneral(value)), ReadBack(reference))
             << FormatFloatGeneral(value) << " vs " << reference;
+    }
+}
+
+// The C library's 15-digit general form ("%.15Lg") in this system's spelling: a capital
+// E, no plus sign and no leading zeros in the exponent. Empty for an exact tie at the
+// fifteenth digit, which the C library rounds to even and this system away from zero.
+std::string CGeneralText(long double value) {
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.300Le", value);
+    const char* const exponent_at = std::strchr(exact, 'e');
+    const std::string tail(static_cast<const char*>(exact) + 16,
+                           exponent_at);  // the digits after the fifteenth
+    if (tail.find_first_not_of('0', 1) == std::string::npos && tail[0] == '5') {
+        return {};
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15Lg", value);
+    std::string out(text);
+    const std::size_t e = out.find('e');
+    if (e == std::string::npos) {
+        return out;
+    }
+    return out.substr(0, e) + "E" + std::to_string(std::atoi(out.c_str() + e + 1));
+}
+
+// The digit shortcuts must give the text itself, trailing zeros dropped, not just a text
+// of the same value: short decimals as a reader makes them (in double and in extended
+// precision), whole numbers, and random magnitudes across the exact powers of ten.
+TEST(FormatFloatGeneral, WritesTheCLibrarysTextOutsideExactTies) {
+    std::mt19937_64 random(77);
+    std::vector<long double> values;
+    for (int i = 0; i < 30000; ++i) {
+        const auto digits = static_cast<long double>(random() % 1000000000);
+        const auto scale = static_cast<int>(random() % 12);
+        values.push_back(digits / std::pow(10.0L, scale));
+        values.push_back(static_cast<double>(static_cast<double>(digits) / std::pow(10.0, scale)));
+        values.push_back(
+            std::ldexp(static_cast<long double>(random()), static_cast<int>(random() % 160) - 130));
+    }
+    for (const long double value : values) {
+        const std::string expected = CGeneralText(value);
+        if (value != 0 && !expected.empty()) {
+            ASSERT_EQ(FormatFloatGeneral(value), expected) << static_cast<double>(value);
+            ASSERT_EQ(FormatFloatGeneral(-value), "-" + expected);
+        }
     }
 }
 

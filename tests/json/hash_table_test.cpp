@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "json/hash_table.h"
 #include "json/name_hash.h"
@@ -238,6 +241,85 @@ TEST(TqxHashTable, NamesSharingOneHashCostABisectionEachNotAScan) {
         object.AddMember(Colliding(i), std::int32_t{i});
         EXPECT_EQ(object.FindMember(Colliding(i)), i + 1);
         EXPECT_LE(index.KeyComparisons() - count, 2 * kBisection + 1) << i;
+    }
+}
+
+// FNV-1a over the bytes of UTF-16 units, low byte first, from `state`: the index's second
+// hash of a name (the test that uses it checks that the index agrees).
+std::uint32_t SecondHash(std::uint32_t state, std::u16string_view units) {
+    for (const char16_t unit : units) {
+        state = (state ^ (unit & 0xFFu)) * 16777619u;
+        state = (state ^ (static_cast<unsigned>(unit) >> 8)) * 16777619u;
+    }
+    return state;
+}
+
+// 2^rounds names sharing one second hash. Each round searches (birthday) for two blocks
+// of two units that take the hash from one state to one state; a name picks either block
+// of every round.
+std::vector<WideString> NamesSharingTheSecondHash(int rounds) {
+    std::vector<WideString> names(1);
+    std::uint32_t state = 2166136261u;
+    const auto block = [](std::uint32_t i) {  // distinct blocks for distinct i
+        const std::uint32_t bits = i * 2654435761u;
+        return WideString{static_cast<char16_t>(bits & 0xFFFF), static_cast<char16_t>(bits >> 16)};
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::unordered_map<std::uint32_t, std::uint32_t> seen;
+        for (std::uint32_t i = 0;; ++i) {
+            const std::uint32_t next = SecondHash(state, block(i));
+            const auto [found, fresh] = seen.emplace(next, i);
+            if (!fresh) {
+                std::vector<WideString> longer;
+                for (const WideString& name : names) {
+                    longer.push_back(name + block(found->second));
+                    longer.push_back(name + block(i));
+                }
+                names = std::move(longer);
+                state = next;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+// Names that share the second hash fill the flat table's probe limit (16) twice over: the
+// ones left out are found through the buckets, absent ones are reported absent, and a
+// name stored again is found at its new position.
+TEST(TqxHashTable, NamesSharingTheSecondHashAreAllFound) {
+    const std::vector<WideString> shared = NamesSharingTheSecondHash(5);
+    ASSERT_EQ(shared.size(), 32u);
+    constexpr int kOthers = 200;
+    TqxJSONobject object(true);
+    for (int i = 0; i < kOthers; ++i) {
+        object.AddMember(Numbered("m", i), std::int32_t{i});
+    }
+    for (std::size_t i = 0; i + 1 < shared.size(); ++i) {  // the last one stays absent
+        object.AddMember(shared[i], std::int32_t{0});
+    }
+    const TqxHashTable& index = object.NameIndex();
+    std::uint32_t check = 0;
+    for (std::size_t i = 0; i + 1 < shared.size(); ++i) {
+        const auto bucket = index.Bucket(static_cast<int>(NameHash(shared[i]) & 0xFF));
+        const auto entry = std::find_if(bucket.begin(), bucket.end(), [&](const HashEntry& e) {
+            return e.Position == kOthers + static_cast<int>(i);
+        });
+        ASSERT_NE(entry, bucket.end());
+        check = i == 0 ? entry->Check : check;
+        ASSERT_EQ(entry->Check, check) << "the fixture's names must share the second hash";
+    }
+    for (std::size_t i = 0; i + 1 < shared.size(); ++i) {
+        EXPECT_EQ(object.FindMember(shared[i]), kOthers + static_cast<int>(i)) << i;
+    }
+    EXPECT_EQ(object.FindMember(shared.back()), -1);
+    for (int i = 0; i < kOthers; ++i) {
+        EXPECT_EQ(object.FindMember(Numbered("m", i)), i);
+    }
+    EXPECT_EQ(object.FindMember(u"m200"), -1);
+    for (const std::size_t again : {std::size_t{2}, std::size_t{29}}) {
+        const int position = object.AddMember(shared[again], std::int32_t{1});
+        EXPECT_EQ(object.FindMember(shared[again]), position);
     }
 }
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/number_text.h"
 
 #include "json/reader.h"
 #include "json/value.h"
@@ -8,6 +15,25 @@
 
 namespace kvt::json {
 namespace {
+
+// 10^digits for 0 to 16 digits.
+constexpr std::uint64_t kDigitLimits[17] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000,
+                                            10000000000000000};
 
 std::string Format(long double value) {
     const TqxJSONnumber number(value);
@@ -63,6 +89,58 @@ TEST(JsonWriter, NumbersUseTheGeneralFormat) {
     }
 }
 
+// Whole numbers take their own path; every finite number must still read exactly as the
+// general format writes it: powers of ten and their neighbours, the limits of 32-bit and
+// 64-bit integers and of double's exact integers, negative zero, extended values just
+// off a whole number, and random whole numbers of every length with either sign.
+TEST(JsonWriter, NumbersAreWrittenAsTheGeneralFormatWritesThem) {
+    std::vector<long double> values = {0.0L,
+                                       -0.0L,
+                                       0x1p31L - 1,
+                                       0x1p31L,
+                                       0x1p32L - 1,
+                                       0x1p32L,
+                                       0x1p32L + 1,
+                                       0x1p53L - 1,
+                                       0x1p53L,
+                                       0x1p53L + 1,
+                                       0x1p53L + 0.5L,
+                                       0x1p63L - 1,
+                                       0x1p63L,
+                                       0x1p64L - 1,
+                                       0x1p64L,
+                                       999999999999999.0L,
+                                       999999999999999.5L,
+                                       1e15L - 0.25L,
+                                       1e15L + 1,
+                                       1234567890123455.0L,
+                                       1234567890123445.0L,
+                                       0.5L,
+                                       2.5L,
+                                       1e-300L,
+                                       std::numeric_limits<long double>::max(),
+                                       std::numeric_limits<long double>::denorm_min()};
+    for (long double power = 1; power <= 1e20L; power *= 10) {
+        values.insert(values.end(), {power - 1, power, power + 1, power - 0.5L, power + 0.5L});
+    }
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t digits = random() % 16 + 1;
+        const auto whole = static_cast<long double>(random() % (kDigitLimits[digits]));
+        const long double sign = random() % 2 == 0 ? 1 : -1;
+        values.push_back(sign * whole);
+        values.push_back(sign * (whole + std::ldexp(1.0L, -static_cast<int>(random() % 70))));
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    for (const long double value : values) {
+        for (const long double signed_value : {value, -value}) {
+            const std::string expected =
+                std::isfinite(signed_value) ? FormatFloatGeneral(signed_value) : "null";
+            ASSERT_EQ(Format(signed_value), expected) << static_cast<double>(signed_value);
+        }
+    }
+}
+
 TEST(JsonWriter, StringsAreRawUtf8WithFixedEscapes) {
     const struct {
         std::u16string value;
@@ -81,6 +159,47 @@ TEST(JsonWriter, StringsAreRawUtf8WithFixedEscapes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Format(c.value), c.text);
+    }
+}
+
+// Plain text is copied several units at a time: a unit needing other bytes must be
+// found at every position of texts of every length, whatever the block boundaries.
+TEST(JsonWriter, UnitsNeedingOtherBytesAreFoundAtEveryPosition) {
+    const struct {
+        char16_t unit;
+        std::string text;
+    } cases[] = {
+        {u'"', R"(\")"},
+        {u'/', R"(\/)"},
+        {u'\\', R"(\\)"},
+        {u'\n', R"(\n)"},
+        {u'\0', R"(\u0000)"},
+        {u'\x1F', R"(\u001F)"},
+        {u'\x7F', "\x7F"},
+        {u'\x80', "\xC2\x80"},
+        {u'\xFF', "\xC3\xBF"},
+        {u'\u0100', "\xC4\x80"},
+        {u'\u4E2D', "\xE4\xB8\xAD"},
+        {char16_t{0xD800}, "\xED\xA0\x80"},
+        {u'\uFFFF', "\xEF\xBF\xBF"},
+    };
+    constexpr char kPlain[] = " ~09AZaz!#.?@[]{}";
+    for (const auto& c : cases) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t position = 0; position < length; ++position) {
+                std::u16string text;
+                std::string expected;
+                for (std::size_t i = 0; i < length; ++i) {
+                    expected.push_back(kPlain[i % (sizeof kPlain - 1)]);
+                    text.push_back(static_cast<char16_t>(expected.back()));
+                }
+                text[position] = c.unit;
+                expected.replace(position, 1, c.text);
+                ASSERT_EQ(Format(text), '"' + expected + '"')
+                    << "unit " << static_cast<int>(c.unit) << ", length " << length << ", position "
+                    << position;
+            }
+        }
     }
 }
 
