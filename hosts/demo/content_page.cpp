@@ -103,13 +103,6 @@ std::string PageStart(std::string_view title, std::string_view body_class = {}) 
     return page;
 }
 
-// A price, its change and the change in percent, each coloured by the direction.
-std::string MoveCells(std::int64_t price, std::int64_t change, std::int64_t basis_points) {
-    const std::string cell = std::string("<td class=\"") + MoveClass(change) + "\">";
-    return cell + FormatHundredths(price) + "</td>" + cell + FormatHundredths(change, true) +
-           "</td>" + cell + FormatHundredths(basis_points, true) + "%</td>";
-}
-
 // Percent-encodes all but the unreserved characters of a query value.
 std::string EncodeQueryValue(std::string_view text) {
     std::string encoded;
@@ -209,6 +202,12 @@ std::string MarketFrame() {
 }
 
 }  // namespace
+
+std::string MoveCells(std::int64_t price, std::int64_t change, std::int64_t basis_points) {
+    const std::string cell = std::string("<td class=\"") + MoveClass(change) + "\">";
+    return cell + FormatHundredths(price) + "</td>" + cell + FormatHundredths(change, true) +
+           "</td>" + cell + FormatHundredths(basis_points, true) + "%</td>";
+}
 
 std::map<std::string, std::string> DecodeForm(std::string_view body) {
     std::map<std::string, std::string> fields;

@@ -3,6 +3,7 @@
 // rendering the personalised page for it. Field values arrive form-encoded in GBK; pages
 // are UTF-8 HTML.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ int SelectedIndex(const ContentRequest& request);
 
 // Text made safe inside HTML elements and quoted attributes.
 std::string EscapeHtml(std::string_view text);
+
+// A row's price, change and change in percent (all in hundredths) as three table cells,
+// each of the class the change's direction names: "up", "down", or "flat" for no change,
+// which shows no sign.
+std::string MoveCells(std::int64_t price, std::int64_t change, std::int64_t basis_points);
 
 // The personalised page for the selected sector: the sector list as tabs, each a link
 // zq://SelectID/ID/position; the sector's index and page commands (including a

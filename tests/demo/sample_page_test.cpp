@@ -169,6 +169,12 @@ TEST(SamplePageTest, MovesAreColouredByTheirDirection) {
     // The made-up market has no stock without a move; both directions show.
     EXPECT_TRUE(seen.classes.count("up") == 1 && seen.classes.count("down") == 1);
     EXPECT_NE(quotes.find(".up{color:#d9262c}.down{color:#12924a}"), std::string::npos);
+
+    // The made-up market never shows a row without a move, so the rows' own cells show it.
+    MoveRows cells;
+    CheckMoveRows(MoveCells(1234, 0, 0) + MoveCells(1234, 5, 41) + MoveCells(1234, -5, -41), cells);
+    EXPECT_EQ(cells.rows, 3);
+    EXPECT_EQ(cells.classes, (std::set<std::string>{"down", "flat", "up"}));
 }
 
 TEST(SamplePageTest, WithoutACurrentSectorThePageStillHasItsCommandsAndFrame) {
