@@ -458,16 +458,21 @@ package_test_on_win64() {
 
 # The control's keys in the package's prefix against those of the reference prefix.
 compare_keys() {
-  local installed count
-  installed=$(control_keys "$WINEPREFIX")
-  count=$(printf '%s\n' "$reference_keys" | grep -c $'\t')
-  if [ "$installed" = "$reference_keys" ]; then
-    echo "key comparison $1: $count values in $(printf '%s\n' "$reference_keys" | grep -vc $'\t') keys, all equal to regsvr32's"
-    ok "every key equals regsvr32's $1"
+  same_keys "$1" "$reference_keys" "$(control_keys "$WINEPREFIX")" "regsvr32's" package
+}
+
+# same_keys LABEL REFERENCE ACTUAL REFERENCE_NAME ACTUAL_NAME: two sets of keys as
+# hive_control_keys prints them; prints how many values and keys agree, or how they differ,
+# and passes only when they are the same and not empty.
+same_keys() {
+  local label=$1 reference=$2 actual=$3 reference_name=$4 actual_name=$5
+  if [ -n "$reference" ] && [ "$actual" = "$reference" ]; then
+    echo "key comparison $label: $(printf '%s\n' "$actual" | grep -c $'\t') values in $(key_count "$actual") keys, all equal to $reference_name"
+    ok "every key equals $reference_name ($label)"
   else
-    echo "key comparison $1: differences (< regsvr32, > package):"
-    diff <(printf '%s\n' "$reference_keys") <(printf '%s\n' "$installed")
-    fail "every key equals regsvr32's $1"
+    echo "key comparison $label: differences (< $reference_name, > $actual_name):"
+    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$actual")
+    fail "every key equals $reference_name ($label)"
   fi
 }
 
@@ -551,16 +556,8 @@ peruser_test() {
   # Key names compared without case, as the registry does (a prefix names the machine's
   # TypeLib key "Typelib").
   reference=$(hive_control_keys "$WINEPREFIX/system.reg" | grep -vi 'Wow6432Node' | keys_without_case)
-  user_keys=$(printf '%s
-' "$user_keys" | keys_without_case)
-  if [ -n "$reference" ] && [ "$reference" = "$user_keys" ]; then
-    echo "key comparison per user: $(printf '%s\n' "$user_keys" | grep -c $'\t') values in $(key_count "$user_keys") keys, all equal to the machine registration's"
-    ok "the user's keys equal the machine registration's"
-  else
-    echo "key comparison per user: differences (< machine, > user):"
-    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$user_keys")
-    fail "the user's keys equal the machine registration's"
-  fi
+  user_keys=$(printf '%s\n' "$user_keys" | keys_without_case)
+  same_keys "per user" "$reference" "$user_keys" "the machine registration's" user
   wine_quiet regsvr32 /s /u "$path" >/dev/null || fail "regsvr32 /u (reference)"
   wineserver -w
   rm -rf "$user_dir"
@@ -764,14 +761,7 @@ user_package_test() {
   installed=$(hive_control_keys "$WINEPREFIX/user.reg" | keys_without_case)
   left=$(hive_control_keys "$WINEPREFIX/system.reg")
   if [ -z "$left" ]; then ok "no key of the control for the machine (both views)"; else fail "no key of the control for the machine (both views):"; printf '%s\n' "$left"; fi
-  if [ -n "$reference" ] && [ "$installed" = "$reference" ]; then
-    echo "key comparison per-user package: $(printf '%s\n' "$installed" | grep -c $'\t') values in $(key_count "$installed") keys, all equal to regsvr32 /n /i:user's"
-    ok "every key equals regsvr32 /n /i:user's"
-  else
-    echo "key comparison per-user package: differences (< regsvr32 /n /i:user, > package):"
-    diff <(printf '%s\n' "$reference") <(printf '%s\n' "$installed")
-    fail "every key equals regsvr32 /n /i:user's"
-  fi
+  same_keys "per-user package" "$reference" "$installed" "regsvr32 /n /i:user's" package
 
   peruser_host_run
 
