@@ -35,19 +35,28 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 4> kLibraryFlagNames
     {0x8, "HASDISKIMAGE"},
 }};
 
-std::string LibraryFlagNames(std::uint16_t flags) {
+// The names of the bits set in `bits`, comma-separated in the table's order; raises
+// Exception with `unnamed` when a set bit has no name.
+template <typename Bits, std::size_t N>
+std::string NamesOfBits(const std::array<std::pair<Bits, const char*>, N>& table, Bits bits,
+                        const char* unnamed) {
     std::string names;
-    std::uint16_t named = 0;
-    for (const auto& [bit, name] : kLibraryFlagNames) {
-        if ((flags & bit) != 0) {
+    Bits named = 0;
+    for (const auto& [bit, name] : table) {
+        if ((bits & bit) != 0) {
             names += (names.empty() ? "" : ",") + std::string(name);
             named |= bit;
         }
     }
-    if (named != flags) {
-        throw Exception("The type library has flags an assembly manifest cannot name");
+    if (named != bits) {
+        throw Exception(unnamed);
     }
     return names;
+}
+
+std::string LibraryFlagNames(std::uint16_t flags) {
+    return NamesOfBits(kLibraryFlagNames, flags,
+                       "The type library has flags an assembly manifest cannot name");
 }
 
 std::string Attribute(const char* name, std::u16string_view value) {
@@ -106,18 +115,8 @@ std::string XmlAttributeValue(std::u16string_view text) {
 }
 
 std::string MiscStatusNames(std::uint32_t bits) {
-    std::string names;
-    std::uint32_t named = 0;
-    for (const auto& [bit, name] : kMiscStatusNames) {
-        if ((bits & bit) != 0) {
-            names += (names.empty() ? "" : ",") + std::string(name);
-            named |= bit;
-        }
-    }
-    if (named != bits) {
-        throw Exception("The misc status has bits an assembly manifest cannot name");
-    }
-    return names;
+    return NamesOfBits(kMiscStatusNames, bits,
+                       "The misc status has bits an assembly manifest cannot name");
 }
 
 std::string AssemblyManifest(const ServerIdentity& identity, const TypeLibraryRegistration& library,
