@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -240,18 +241,32 @@ void BM_Lookup_Nlohmann(benchmark::State& state) {
 // --- summary ---------------------------------------------------------------------------
 
 // The console report, then a summary of the same runs: MB/s per document for each
-// library and the codec's ratio to each peer (above 1: the codec is faster).
+// library and the codec's ratio to each peer (above 1: the codec is faster). With
+// repetitions (as `./run bench` runs it, interleaved at random so that a slow spell of
+// the machine falls on every library alike) the console shows each benchmark's median and
+// spread, and the summary uses the median of the repetitions.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) {
+            const bool repeated = run.repetitions > 1;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median" || run.aggregate_name == "cv") {
+                    shown.push_back(run);
+                }
+                continue;
+            }
+            if (!repeated) {
+                shown.push_back(run);
+            }
+            if (run.error_occurred || run.iterations == 0) {
                 continue;
             }
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            seconds_[run.run_name.function_name][std::stoi(run.run_name.args)] = seconds;
+            seconds_[run.run_name.function_name][std::stoi(run.run_name.args)].push_back(seconds);
         }
+        ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override {
@@ -272,14 +287,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
     }
 
-    // Seconds per iteration, or 0 when the run is missing (filtered out or failed).
+    // Seconds per iteration (the median of the repetitions), or 0 when the run is missing
+    // (filtered out or failed).
     double Seconds(const std::string& family, int arg) const {
         const auto f = seconds_.find(family);
         if (f == seconds_.end()) {
             return 0;
         }
         const auto a = f->second.find(arg);
-        return a == f->second.end() ? 0 : a->second;
+        if (a == f->second.end() || a->second.empty()) {
+            return 0;
+        }
+        std::vector<double> sorted = a->second;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
     }
 
     void PrintThroughput(const char* operation, const std::vector<std::string>& libraries) {
@@ -331,7 +353,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
     }
 
-    std::map<std::string, std::map<int, double>> seconds_;
+    std::map<std::string, std::map<int, std::vector<double>>> seconds_;
 };
 
 }  // namespace

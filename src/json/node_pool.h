@@ -8,10 +8,36 @@
 // allocation, so use-after-free is still caught.
 
 #include <cstddef>
+#include <limits>
+#include <new>
 
 namespace kvt::json::detail {
 
 void* AllocateNode(std::size_t size);
 void FreeNode(void* node, std::size_t size) noexcept;
+
+// Containers' child arrays from the same blocks: most containers of a document are small,
+// and their arrays are made and freed with their nodes.
+template <typename T>
+struct NodePoolAllocator {
+    using value_type = T;
+
+    NodePoolAllocator() noexcept = default;
+    template <typename U>
+    NodePoolAllocator(const NodePoolAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        return static_cast<T*>(AllocateNode(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept { FreeNode(block, count * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const NodePoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 }  // namespace kvt::json::detail

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -28,24 +29,6 @@ constexpr bool IsDigit(unsigned char c) {
 
 // A "\u" escape whose four bytes are not hexadecimal digits fails the whole parse.
 struct BadEscape {};
-
-void CodePointToUtf8(std::uint32_t value, std::string& out) {
-    if (value < 0x80) {
-        out.push_back(static_cast<char>(value));
-    } else if (value < 0x800) {
-        out.push_back(static_cast<char>(0xC0 + (value >> 6)));
-        out.push_back(static_cast<char>(0x80 + (value & 0x3F)));
-    } else if (value <= 0xFFFF) {
-        out.push_back(static_cast<char>(0xE0 + (value >> 12)));
-        out.push_back(static_cast<char>(0x80 + ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 + (value & 0x3F)));
-    } else if (value <= 0x1FFFFF) {
-        out.push_back(static_cast<char>(0xF0 + (value >> 18)));
-        out.push_back(static_cast<char>(0x80 + ((value >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 + ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 + (value & 0x3F)));
-    }
-}
 
 constexpr std::size_t kInvalidUtf8 = static_cast<std::size_t>(-1);
 
@@ -101,9 +84,9 @@ std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t size, char16_t* c
 }
 
 // Bytes below 0x80 are their own UTF-16 units; written in place, with no temporary.
-void WidenAscii(const unsigned char* bytes, std::size_t size, WideString& out) {
-    out.resize(size);
-    char16_t* const units = out.data();
+template <typename Text>
+void WidenAscii(const unsigned char* bytes, std::size_t size, Text& out) {
+    char16_t* const units = out.Overwrite(size);
     for (std::size_t i = 0; i < size; ++i) {
         units[i] = bytes[i];
     }
@@ -151,9 +134,9 @@ class Reader {
                     value = ParseLiteral("null", 4, [] { return std::make_unique<TqxJSONnull>(); });
                     break;
                 case '"': {
-                    WideString text;
-                    if (ParseString(text)) {
-                        value = std::make_unique<TqxJSONstring>(std::move(text));
+                    auto text = std::make_unique<TqxJSONstring>();
+                    if (ParseString(text->StringValue)) {
+                        value = std::move(text);
                     }
                     break;
                 }
@@ -349,7 +332,8 @@ class Reader {
     }
 
     // Reads a string token into `out`.
-    bool ParseString(WideString& out) {
+    template <typename Text>
+    bool ParseString(Text& out) {
         const std::size_t start = pos_;
         SkipWhitespace();
         if (pos_ >= size_ || text_[pos_] != '"') {
@@ -372,27 +356,25 @@ class Reader {
             ++pos_;
             return true;
         }
-        buffer_.assign(reinterpret_cast<const char*>(text_ + run), pos_ - run);
-        if (!ParseEscapedRest()) {
+        std::size_t units = 0;
+        bool valid = true;
+        if (!ParseEscapedRest(run, units, valid)) {
             pos_ = start;
             return false;
         }
-        Decode(reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size(), out);
+        out = std::u16string_view(wide_.data(), valid ? units : 0);
         return true;
     }
 
     // A string's UTF-8 bytes as its value: the empty string when they are not valid. The
     // units are gathered in wide_, so `out` is allocated once at its final length.
-    void Decode(const unsigned char* bytes, std::size_t size, WideString& out) {
+    template <typename Text>
+    void Decode(const unsigned char* bytes, std::size_t size, Text& out) {
         if (wide_.size() < size) {
             wide_.resize(size);
         }
         const std::size_t units = DecodeUtf8(bytes, size, wide_.data());
-        if (units == kInvalidUtf8) {
-            out.clear();
-        } else {
-            out.assign(wide_.data(), units);
-        }
+        out = std::u16string_view(wide_.data(), units == kInvalidUtf8 ? 0 : units);
     }
 
     // Steps over string bytes up to the next quotation mark or backslash (or the end);
@@ -421,30 +403,51 @@ class Reader {
         return high_byte;
     }
 
-    // Continues a string at its first backslash, collecting bytes into buffer_.
-    bool ParseEscapedRest() {
-        while (pos_ < size_) {
-            const unsigned char c = text_[pos_];
-            if (c == '"') {
+    // Room in wide_ for `count` units after the first `used`.
+    char16_t* WideRoom(std::size_t used, std::size_t count) {
+        if (wide_.size() - used < count) {
+            wide_.resize(std::max(wide_.size() * 2, used + count));
+        }
+        return wide_.data() + used;
+    }
+
+    // Continues a string at its first backslash, gathering its UTF-16 units in wide_ (the
+    // first `units` of it): each run of plain bytes decoded from UTF-8, each escape the
+    // unit it names. A run that is not valid UTF-8 clears `valid` (the string's value is
+    // then empty), and the string is still read to its end. An escape is never a part of
+    // a multi-byte sequence, so runs decode on their own as the whole string would.
+    bool ParseEscapedRest(std::size_t run, std::size_t& units, bool& valid) {
+        while (true) {
+            if (pos_ > run) {
+                const std::size_t decoded =
+                    DecodeUtf8(text_ + run, pos_ - run, WideRoom(units, pos_ - run));
+                if (decoded == kInvalidUtf8) {
+                    valid = false;
+                } else {
+                    units += decoded;
+                }
+            }
+            if (pos_ >= size_) {
+                return false;
+            }
+            if (text_[pos_] == '"') {
                 ++pos_;
                 return true;
             }
-            if (c != '\\') {
-                buffer_.push_back(static_cast<char>(c));
-                ++pos_;
-                continue;
-            }
-            if (++pos_ >= size_) {
+            if (++pos_ >= size_) {  // past the backslash
                 return false;
             }
             const unsigned char letter = text_[pos_++];
             if (letter == 'u') {
-                CodePointToUtf8(ReadHex4(), buffer_);
+                *WideRoom(units, 1) = static_cast<char16_t>(ReadHex4());
+                ++units;
             } else if (const char byte = detail::EscapedByteOf(letter); byte != '\0') {
-                buffer_.push_back(byte);
+                *WideRoom(units, 1) = static_cast<char16_t>(byte);
+                ++units;
             }  // else an unknown escape drops both bytes
+            run = pos_;
+            ScanPlainBytes();
         }
-        return false;
     }
 
     std::uint32_t ReadHex4() {
@@ -462,13 +465,15 @@ class Reader {
         return value;
     }
 
-    // Elements are gathered on a stack shared by all levels and moved into their
-    // container once it is complete, so each container is allocated at its final size.
-    template <typename Container, typename ParseElement, typename Attach>
+    // Elements are gathered on a stack shared by all levels (one for lists' values, one
+    // for objects' pairs) and moved into their container once it is complete, so each
+    // container is allocated at its final size.
+    template <typename Container, typename Element, typename ParseElement>
     std::unique_ptr<Container> ParseContainer(char close, std::unique_ptr<Container> container,
-                                              ParseElement parse_element, Attach attach) {
+                                              std::vector<std::unique_ptr<Element>>& stack,
+                                              ParseElement parse_element) {
         const std::size_t start = pos_;
-        const std::size_t mark = stack_.size();
+        const std::size_t mark = stack.size();
         ++pos_;  // the opening bracket, checked by the caller
         while (parse_element()) {
             SkipWhitespace();
@@ -478,16 +483,19 @@ class Reader {
         }
         SkipWhitespace();
         if (pos_ >= size_ || text_[pos_] != close) {
-            stack_.resize(mark);
+            stack.resize(mark);
             pos_ = start;
             return nullptr;
         }
         ++pos_;
-        container->Reserve(stack_.size() - mark);
-        for (std::size_t i = mark; i < stack_.size(); ++i) {
-            attach(*container, std::move(stack_[i]));
+        const std::span<std::unique_ptr<Element>> elements(stack.data() + mark,
+                                                           stack.size() - mark);
+        if constexpr (std::is_same_v<Container, TqxJSONobject>) {
+            container->AttachPairs(elements);
+        } else {
+            container->AppendAll(elements);
         }
-        stack_.resize(mark);
+        stack.resize(mark);
         return container;
     }
 
@@ -495,31 +503,22 @@ class Reader {
         if (depth > kMaxDepth) {
             return nullptr;
         }
-        return ParseContainer(
-            ']', std::make_unique<TqxJSONlist>(),
-            [&] {
-                auto element = ParseValue(depth);
-                if (!element) {
-                    return false;
-                }
-                stack_.push_back(std::move(element));
-                return true;
-            },
-            [](TqxJSONlist& list, std::unique_ptr<TqxJSONbase> element) {
-                list.Append(std::move(element));
-            });
+        return ParseContainer(']', std::make_unique<TqxJSONlist>(), values_, [&] {
+            auto element = ParseValue(depth);
+            if (!element) {
+                return false;
+            }
+            values_.push_back(std::move(element));
+            return true;
+        });
     }
 
     std::unique_ptr<TqxJSONbase> ParseObject(int depth) {
         if (depth > kMaxDepth) {
             return nullptr;
         }
-        return ParseContainer(
-            '}', std::make_unique<TqxJSONobject>(true), [&] { return ParsePair(depth); },
-            [](TqxJSONobject& object, std::unique_ptr<TqxJSONbase> pair) {
-                object.AttachPair(std::unique_ptr<TqxJSONobjectmethod>(
-                    static_cast<TqxJSONobjectmethod*>(pair.release())));
-            });
+        return ParseContainer('}', std::make_unique<TqxJSONobject>(true), pairs_,
+                              [&] { return ParsePair(depth); });
     }
 
     bool ParsePair(int depth) {
@@ -539,16 +538,16 @@ class Reader {
             pos_ = start;
             return false;
         }
-        stack_.push_back(std::move(pair));
+        pairs_.push_back(std::move(pair));
         return true;
     }
 
     const unsigned char* text_;
     std::size_t size_;
     std::size_t pos_ = 0;
-    std::string buffer_;  // string bytes after escapes, reused across strings
-    WideString wide_;     // units of a string being decoded, reused across strings
-    std::vector<std::unique_ptr<TqxJSONbase>> stack_;  // elements of open containers
+    WideString wide_;  // units of a string being decoded, reused across strings
+    std::vector<std::unique_ptr<TqxJSONbase>> values_;         // of open lists
+    std::vector<std::unique_ptr<TqxJSONobjectmethod>> pairs_;  // of open objects
 };
 
 }  // namespace

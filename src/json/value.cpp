@@ -66,7 +66,7 @@ AnsiString TqxJSONnumber::KindName() const {
 }
 
 Variant TqxJSONstring::ToVariant() const {
-    return Variant(StringValue);
+    return Variant(StringValue.ToWide());
 }
 void TqxJSONstring::FromVariant(const Variant& value) {
     StringValue = value.IsNull() ? WideString() : value.ToWide();
@@ -193,7 +193,7 @@ WideString TqxJSONcustomlist::WideStringAt(int position) const {
     if (value == nullptr) {
         return {};
     }
-    return CheckedCast<TqxJSONstring>(value)->StringValue;
+    return CheckedCast<TqxJSONstring>(value)->StringValue.ToWide();
 }
 
 double TqxJSONcustomlist::FloatAt(int position) const {
@@ -346,7 +346,7 @@ TqxJSONbase* TqxJSONobject::MemberByName(std::u16string_view name) const {
 
 WideString TqxJSONobject::NameAt(int position) const {
     const TqxJSONobjectmethod* pair = PairAt(position);
-    return pair ? pair->PairName : WideString();
+    return pair ? pair->PairName.ToWide() : WideString();
 }
 
 TqxJSONbase* TqxJSONobject::MemberAt(int position) const {

@@ -12,6 +12,7 @@
 #include "base/variant.h"
 #include "json/hash_table.h"
 #include "json/node_pool.h"
+#include "json/node_text.h"
 
 namespace kvt::json {
 
@@ -61,14 +62,15 @@ class TqxJSONnumber final : public TqxJSONbase {
 class TqxJSONstring final : public TqxJSONbase {
   public:
     TqxJSONstring() = default;
-    explicit TqxJSONstring(WideString value) : StringValue(std::move(value)) {}
+    explicit TqxJSONstring(std::u16string_view value) : StringValue(value) {}
 
     Variant ToVariant() const override;
     void FromVariant(const Variant& value) override;
     TqxJSONkind Kind() const override;
     AnsiString KindName() const override;
 
-    WideString StringValue;
+    // Up to 18 units inside the node, which then takes 48 bytes.
+    NodeText<18> StringValue;
 };
 
 class TqxJSONboolean final : public TqxJSONbase {
@@ -95,11 +97,12 @@ class TqxJSONnull final : public TqxJSONbase {
 class TqxJSONobjectmethod final : public TqxJSONbase {
   public:
     TqxJSONobjectmethod() = default;
-    TqxJSONobjectmethod(WideString name, std::unique_ptr<TqxJSONbase> value)
-        : PairValue(std::move(value)), PairName(std::move(name)) {}
+    TqxJSONobjectmethod(std::u16string_view name, std::unique_ptr<TqxJSONbase> value)
+        : PairValue(std::move(value)), PairName(name) {}
 
     std::unique_ptr<TqxJSONbase> PairValue;
-    WideString PairName;
+    // Up to 22 units inside the node, which then takes 64 bytes.
+    NodeText<22> PairName;
 };
 
 // Ordered container of owned children.
@@ -135,11 +138,26 @@ class TqxJSONcustomlist : public TqxJSONbase {
     // The value the typed reads look at.
     virtual TqxJSONbase* ValueAt(int position) const { return ItemAt(position); }
 
-    std::vector<std::unique_ptr<TqxJSONbase>> Items;
+    // Moves every non-null value to the end, in order, with one allocation at most.
+    template <typename Child>
+    void AppendEach(std::span<std::unique_ptr<Child>> values) {
+        Items.reserve(Items.size() + values.size());
+        for (std::unique_ptr<Child>& value : values) {
+            if (value) {
+                Items.push_back(std::move(value));
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<TqxJSONbase>,
+                detail::NodePoolAllocator<std::unique_ptr<TqxJSONbase>>>
+        Items;
 };
 
 class TqxJSONlist final : public TqxJSONcustomlist {
   public:
+    // Appends every non-null value, in order; the span is left holding nulls.
+    void AppendAll(std::span<std::unique_ptr<TqxJSONbase>> values) { AppendEach(values); }
     TqxJSONkind Kind() const override;
     AnsiString KindName() const override;
 };
@@ -180,6 +198,8 @@ class TqxJSONobject final : public TqxJSONcustomlist {
     void ReplaceItem(int position, std::unique_ptr<TqxJSONbase> value) override;
     void DeleteAt(int position) override;
     int AttachPair(std::unique_ptr<TqxJSONobjectmethod> pair);
+    // Attaches every non-null pair, in order; the span is left holding nulls.
+    void AttachPairs(std::span<std::unique_ptr<TqxJSONobjectmethod>> pairs) { AppendEach(pairs); }
     void Reserve(std::size_t count) { TqxJSONcustomlist::Reserve(count); }
 
     // The index with every member's name recorded.

@@ -201,9 +201,10 @@ class Writer {
         });
     }
 
-    // An object's children are all pairs. Each member's pair, name and value are three
-    // separate blocks of memory: in a large object most are cache misses, so the pairs
-    // ahead are fetched early, and the names and values of the nearer ones.
+    // An object's children are all pairs. A member's pair (holding a short name) and its
+    // value are separate blocks of memory, and a long name a third: in a large object most
+    // are cache misses, so the pairs ahead are fetched early, and the names and values of
+    // the nearer ones.
     void WriteObject(const TqxJSONobject& object) {
         const auto children = object.Children();
         const auto pair_at = [&](std::size_t i) {
@@ -270,7 +271,7 @@ class Writer {
     }
 
     // Each UTF-16 unit is encoded on its own, surrogates included (three bytes each).
-    void WriteString(const WideString& text) {
+    void WriteString(std::u16string_view text) {
         char* const begin = Reserve(text.size() * 6 + 2);  // the longest form of a unit
         char* at = begin;
         *at++ = '"';

@@ -113,12 +113,21 @@ TEST(JsonReader, StringEscapesAndUtf8Decoding) {
         {"\"\xFFx\"", u""},
         {"\"\xF4\x90\x80\x80\"", u""},    // beyond U+10FFFF
         {"\"tab\there\"", u"tab\there"},  // control bytes pass unchanged
+        // Escapes among raw multi-byte sequences; a bad sequence anywhere empties the value.
+        {"\"\\u00e9\xC3\xA9\\n\xE4\xB8\xAD\"", u"\u00E9\u00E9\n中"},
+        {"\"\\n\xC3\"", u""},
+        {"\"\xC3\\u00A9\"", u""},  // a sequence cut off by an escape
+        {"\"\\u00e9\xA9\"", u""},  // a continuation byte after an escape
+        {"\"\\u0000a\\u0000\"", std::u16string(u"\0a\0", 3)},
+        {"\"" + std::string(40, 'x') + "\\t" + std::string(40, '\xE9') + "\"", u""},
+        {"\"" + std::string(40, 'x') + "\\t\xC3\xA9" + std::string(40, 'y') + "\\/\"",
+         std::u16string(40, u'x') + u"\t\u00E9" + std::u16string(40, u'y') + u"/"},
     };
     for (const auto& c : cases) {
         const auto root = ParseJson(c.token);
         ASSERT_NE(root, nullptr) << c.token;
         ASSERT_EQ(root->Kind(), TqxJSONkind::jsString) << c.token;
-        EXPECT_EQ(static_cast<TqxJSONstring*>(root.get())->StringValue, c.value) << c.token;
+        EXPECT_EQ(static_cast<TqxJSONstring*>(root.get())->StringValue.View(), c.value) << c.token;
     }
 }
 

@@ -39,7 +39,7 @@ TEST(JsonValue, ScalarsConvertToAndFromVariants) {
 
     TqxJSONstring text(u"old");
     text.FromVariant(Variant::Null());
-    EXPECT_EQ(text.StringValue, u"");
+    EXPECT_EQ(text.StringValue.View(), u"");
     TqxJSONnumber number(7);
     EXPECT_THROW(number.FromVariant(Variant("seven")), EVariantTypeCastError);
     EXPECT_EQ(number.NumberValue, 7);  // unchanged after the failed conversion

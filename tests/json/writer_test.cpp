@@ -239,7 +239,7 @@ TEST(JsonWriter, EveryAsciiTextReadsBack) {
     const auto reread = ParseJson(written);
     ASSERT_NE(reread, nullptr) << written;
     ASSERT_EQ(reread->Kind(), TqxJSONkind::jsString);
-    EXPECT_EQ(static_cast<const TqxJSONstring&>(*reread).StringValue, ascii) << written;
+    EXPECT_EQ(static_cast<const TqxJSONstring&>(*reread).StringValue.View(), ascii) << written;
 }
 
 }  // namespace
