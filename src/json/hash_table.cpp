@@ -165,7 +165,18 @@ void TqxHashTable::SetHashFunction(HashFunctionType function, void* context) {
 void TqxHashTable::SetNameSource(NameSourceType source, const void* context) {
     name_source_ = source;
     name_context_ = context;
-    if (entries_) {  // the flat table confirms names through the source it was built with
+    DropFlat();  // the flat table confirms names through the sources it was built with
+}
+
+void TqxHashTable::SetItemSource(ItemSourceType item_at, ItemNameType name_of) {
+    item_source_ = item_at;
+    item_name_ = name_of;
+    DropFlat();
+}
+
+// The flat table is made again, if at all, when the index next grows past small.
+void TqxHashTable::DropFlat() const {
+    if (entries_) {
         entries_->flat = {};
         entries_->flat_used = 0;
         entries_->flat_incomplete = false;
@@ -244,7 +255,7 @@ void TqxHashTable::SpreadIntoBuckets() const {
     if (name_source_ != nullptr) {
         GrowFlat(entries.small.size() + entries.pending.size());
         for (const HashEntry& entry : entries.small) {  // distinct keys
-            PlaceFlat(entry.Check, entry.Position);
+            PlaceFlat(FlatKey(entry.Check, entry.Position));
         }
     }
     entries.small.clear();
@@ -268,23 +279,32 @@ void TqxHashTable::GrowFlat(std::size_t count) const {
     Entries& entries = *entries_;
     const std::vector<FlatSlot> old = std::move(entries.flat);
     const std::size_t capacity = std::max({kFlatMinimum, std::bit_ceil(count * 2), old.size() * 2});
-    entries.flat.assign(capacity, FlatSlot{0, -1});
+    entries.flat.assign(capacity, FlatSlot{0, -1, nullptr});
     entries.flat_shift = 32 - std::countr_zero(capacity);
     entries.flat_used = 0;
     for (const FlatSlot& slot : old) {
         if (slot.Position >= 0) {
-            PlaceFlat(slot.Check, slot.Position);
+            PlaceFlat(slot);
         }
     }
 }
 
-void TqxHashTable::PlaceFlat(std::uint32_t check, std::int32_t position) const {
+TqxHashTable::FlatSlot TqxHashTable::FlatKey(std::uint32_t check, std::int32_t position) const {
+    return {check, position,
+            item_source_ != nullptr ? item_source_(name_context_, position) : nullptr};
+}
+
+std::u16string_view TqxHashTable::SlotName(const FlatSlot& slot) const {
+    return slot.Item != nullptr ? item_name_(slot.Item) : NameAt(slot.Position);
+}
+
+void TqxHashTable::PlaceFlat(const FlatSlot& key) const {
     Entries& entries = *entries_;
     const std::size_t mask = entries.flat.size() - 1;
-    std::size_t at = FlatHome(check);
+    std::size_t at = FlatHome(key.Check);
     for (std::size_t probe = 0; probe < kFlatProbeLimit; ++probe, at = (at + 1) & mask) {
         if (entries.flat[at].Position < 0) {
-            entries.flat[at] = {check, position};
+            entries.flat[at] = key;
             ++entries.flat_used;
             return;
         }
@@ -299,24 +319,26 @@ void TqxHashTable::StoreFlat(const HashEntry& entry) const {
     }
     const std::size_t mask = entries.flat.size() - 1;
     std::size_t at = FlatHome(entry.Check);
-    const std::u16string_view name = NameAt(entry.Position);
+    const FlatSlot key = FlatKey(entry.Check, entry.Position);
+    const std::u16string_view name = SlotName(key);
     for (std::size_t probe = 0; probe < kFlatProbeLimit; ++probe, at = (at + 1) & mask) {
         FlatSlot& slot = entries.flat[at];
         if (slot.Position < 0) {
-            slot = {entry.Check, entry.Position};
+            slot = key;
             ++entries.flat_used;
             return;
         }
         ++key_comparisons_;
-        if (slot.Check == entry.Check && NameAt(slot.Position) == name) {
-            slot.Position = entry.Position;
+        if (slot.Check == entry.Check && SlotName(slot) == name) {
+            slot = key;
             return;
         }
     }
     entries.flat_incomplete = true;
 }
 
-bool TqxHashTable::FindFlat(std::u16string_view name, std::int32_t& position) const {
+bool TqxHashTable::FindFlat(std::u16string_view name, std::int32_t& position,
+                            const void*& item) const {
     if (!entries_ || entries_->flat.empty() || name_source_ == nullptr) {
         return false;
     }
@@ -330,8 +352,9 @@ bool TqxHashTable::FindFlat(std::u16string_view name, std::int32_t& position) co
             break;
         }
         ++key_comparisons_;
-        if (slot.Check == check && NameAt(slot.Position) == name) {
+        if (slot.Check == check && SlotName(slot) == name) {
             position = slot.Position;
+            item = slot.Item;
             return true;
         }
     }
@@ -396,8 +419,14 @@ bool TqxHashTable::Locate(std::u16string_view name, std::uint32_t& hash, int& bu
 }
 
 std::int32_t TqxHashTable::Find(std::u16string_view name) const {
+    const void* item = nullptr;
+    return Find(name, item);
+}
+
+std::int32_t TqxHashTable::Find(std::u16string_view name, const void*& item) const {
     Settle();
-    if (std::int32_t position = -1; FindFlat(name, position)) {
+    item = nullptr;
+    if (std::int32_t position = -1; FindFlat(name, position, item)) {
         return position;
     }
     std::uint32_t hash = 0;

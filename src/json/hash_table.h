@@ -24,6 +24,11 @@
 // which text can arrange) stays out of the flat table; once that has happened, lookups
 // that the flat table does not answer fall back to the buckets' bisection, so the cost
 // of a lookup stays bounded by a bisection whatever the names.
+//
+// With an item source as well, each flat slot also holds the key's item (for an object,
+// the member's pair): a lookup then reads the name through the item and hands the item
+// back, one memory access where the position would need two (the object's array of
+// children, then the pair).
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +52,10 @@ class TqxHashTable {
     // Gives the name stored at a position; false when there is none.
     using NameSourceType = bool (*)(const void* context, std::int32_t position,
                                     std::u16string_view& name);
+    // Gives the item stored at a position; used only with a name source.
+    using ItemSourceType = const void* (*)(const void* context, std::int32_t position);
+    // Gives the name of an item that the item source gave.
+    using ItemNameType = std::u16string_view (*)(const void* item);
     static constexpr int kBucketCount = 256;
     // Buckets with fewer entries are scanned; from this size on they are bisected.
     static constexpr std::size_t kBisectFrom = 25;
@@ -61,10 +70,15 @@ class TqxHashTable {
     void Store(std::u16string_view name, std::int32_t position);
     // The position stored for `name`, or -1.
     std::int32_t Find(std::u16string_view name) const;
+    // The same; `item` is also the key's item when the flat table holds it, else nullptr.
+    std::int32_t Find(std::u16string_view name, const void*& item) const;
     // Whether the name is present; `place` is the matching entry's index in `bucket`.
     bool Locate(std::u16string_view name, std::uint32_t& hash, int& bucket, int& place) const;
     void SetHashFunction(HashFunctionType function, void* context);
     void SetNameSource(NameSourceType source, const void* context);
+    // The item source takes the name source's context; the item at a position must have
+    // the name that the name source gives there.
+    void SetItemSource(ItemSourceType item_at, ItemNameType name_of);
     // Removes every entry; the hash and name functions stay.
     void Clear();
     // Prepares room for `count` more stores.
@@ -83,6 +97,7 @@ class TqxHashTable {
     struct FlatSlot {
         std::uint32_t Check;
         std::int32_t Position;
+        const void* Item;  // with an item source, else nullptr
     };
 
     struct Entries;
@@ -95,23 +110,30 @@ class TqxHashTable {
     // Records `entry` in the flat table, replacing the position of the same name.
     void StoreFlat(const HashEntry& entry) const;
     // Places a key known to be absent from the flat table.
-    void PlaceFlat(std::uint32_t check, std::int32_t position) const;
+    void PlaceFlat(const FlatSlot& key) const;
+    // A flat slot for the key at `position` (its item looked up when there is a source).
+    FlatSlot FlatKey(std::uint32_t check, std::int32_t position) const;
+    std::u16string_view SlotName(const FlatSlot& slot) const;
+    void DropFlat() const;
     // Makes room for `count` keys at most half full, placing the keys held again.
     void GrowFlat(std::size_t count) const;
     std::size_t FlatHome(std::uint32_t check) const;
-    // Answers from the flat table: true with `position` (-1: absent) when it can tell.
-    bool FindFlat(std::u16string_view name, std::int32_t& position) const;
+    // Answers from the flat table: true with `position` (-1: absent) and `item` when it can
+    // tell.
+    bool FindFlat(std::u16string_view name, std::int32_t& position, const void*& item) const;
 
     HashFunctionType function_;
     void* context_ = nullptr;
     NameSourceType name_source_ = nullptr;
     const void* name_context_ = nullptr;
+    ItemSourceType item_source_ = nullptr;
+    ItemNameType item_name_ = nullptr;
     struct Entries {
         std::vector<HashEntry> pending;  // stores not yet sorted in, in store order
         std::vector<HashEntry> small;    // all entries, ordered by (bucket, hash), while small
         std::unique_ptr<std::vector<HashEntry>[]> buckets;  // the 256 lists, once large
-        // With a name source, once large: (second hash, position) slots, a power of two
-        // of them; position -1 marks an empty slot.
+        // With a name source, once large: (second hash, position, item) slots, a power of
+        // two of them; position -1 marks an empty slot.
         std::vector<FlatSlot> flat;
         std::size_t flat_used = 0;
         int flat_shift = 32;           // the home slot is the top bits of a mixed hash

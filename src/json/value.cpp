@@ -223,6 +223,15 @@ AnsiString TqxJSONlist::KindName() const {
 
 TqxJSONobject::TqxJSONobject(bool hashed) : Hashed(hashed) {
     name_index_.SetNameSource(&NameOfPair, this);
+    name_index_.SetItemSource(&PairOfPosition, &NameOfItem);
+}
+
+const void* TqxJSONobject::PairOfPosition(const void* object, std::int32_t position) {
+    return static_cast<const TqxJSONobject*>(object)->PairAt(position);
+}
+
+std::u16string_view TqxJSONobject::NameOfItem(const void* pair) {
+    return static_cast<const TqxJSONobjectmethod*>(pair)->PairName;
 }
 
 bool TqxJSONobject::NameOfPair(const void* object, std::int32_t position,
@@ -340,7 +349,15 @@ int TqxJSONobject::FindMember(std::u16string_view name) const {
 }
 
 TqxJSONbase* TqxJSONobject::MemberByName(std::u16string_view name) const {
-    const TqxJSONobjectmethod* pair = PairAt(FindMember(name));
+    const TqxJSONobjectmethod* pair = nullptr;
+    if (Hashed) {
+        SyncIndex();
+        const void* item = nullptr;
+        const int position = name_index_.Find(name, item);
+        pair = item != nullptr ? static_cast<const TqxJSONobjectmethod*>(item) : PairAt(position);
+    } else {
+        pair = PairAt(FindMember(name));
+    }
     return pair ? pair->PairValue.get() : nullptr;
 }
 

@@ -219,6 +219,8 @@ class TqxJSONobject final : public TqxJSONcustomlist {
     // Records in the index the names of the pairs appended since the last lookup.
     void SyncIndex() const;
     static bool NameOfPair(const void* object, std::int32_t position, std::u16string_view& name);
+    static const void* PairOfPosition(const void* object, std::int32_t position);
+    static std::u16string_view NameOfItem(const void* pair);
 
     // Brought up to date by const lookups; a tree is used by one thread at a time.
     mutable TqxHashTable name_index_;

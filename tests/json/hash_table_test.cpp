@@ -26,6 +26,12 @@ WideString Numbered(const char* prefix, int number) {
     return Wide(name);
 }
 
+// The value of a number member, or -1000 for anything else.
+long double NumberOf(const TqxJSONbase* value) {
+    const auto* number = dynamic_cast<const TqxJSONnumber*>(value);
+    return number != nullptr ? number->NumberValue : -1000;
+}
+
 TEST(NameHash, MatchesKnownValuesAndStopsAtNul) {
     EXPECT_EQ(NameHash(u""), 0u);
     EXPECT_EQ(NameHash(u"abc"), 12431u);
@@ -318,11 +324,16 @@ TEST(TqxHashTable, NamesSharingTheSecondHashAreAllFound) {
     }
     EXPECT_EQ(object.FindMember(u"m200"), -1);
     for (const std::size_t again : {std::size_t{2}, std::size_t{29}}) {
-        const int position = object.AddMember(shared[again], std::int32_t{1});
+        const int position = object.AddMember(shared[again], std::int32_t{7});
         EXPECT_EQ(object.FindMember(shared[again]), position);
+        EXPECT_EQ(NumberOf(object.MemberByName(shared[again])), 7);
     }
+    EXPECT_EQ(NumberOf(object.MemberByName(shared[3])), 0);
+    EXPECT_EQ(NumberOf(object.MemberByName(u"m17")), 17);
 }
 
+// Lookups by name give the member's own value in a large object, and stay right as
+// members are replaced and deleted.
 TEST(TqxHashTable, ObjectLookupStaysCorrectWithManyMembers) {
     TqxJSONobject object(true);
     for (int i = 0; i < 20000; ++i) {
@@ -330,7 +341,15 @@ TEST(TqxHashTable, ObjectLookupStaysCorrectWithManyMembers) {
     }
     for (int i = 0; i < 20000; i += 7) {
         EXPECT_EQ(object.FindMember(Numbered("m", i)), i);
+        EXPECT_EQ(NumberOf(object.MemberByName(Numbered("m", i))), i);
     }
+    object.ReplaceItem(
+        5, std::make_unique<TqxJSONobjectmethod>(u"m5", std::make_unique<TqxJSONnumber>(-5)));
+    object.DeleteAt(0);
+    EXPECT_EQ(object.MemberByName(u"m0"), nullptr);
+    EXPECT_EQ(NumberOf(object.MemberByName(u"m5")), -5);
+    EXPECT_EQ(NumberOf(object.MemberByName(u"m19999")), 19999);
+    EXPECT_EQ(object.FindMember(u"m19999"), 19998);
 }
 
 }  // namespace
