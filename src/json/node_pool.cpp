@@ -34,6 +34,7 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClassCount = 8;  // blocks of 16, 32, ... 128 bytes
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kCacheLine = 64;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -74,7 +75,9 @@ class Depot {
             return spare;
         }
         const std::size_t block = (size_class + 1) * kGranule;
-        auto* const chunk = static_cast<unsigned char*>(::operator new(kChunkBytes));
+        // Aligned to a cache line, so that no block of 64 bytes or less straddles two.
+        auto* const chunk = static_cast<unsigned char*>(
+            ::operator new(kChunkBytes, std::align_val_t{kCacheLine}));
         chunks_.push_back(chunk);
         FreeBlock* head = nullptr;
         for (std::size_t offset = kChunkBytes / block * block; offset >= block;) {

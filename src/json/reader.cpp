@@ -119,42 +119,41 @@ class Reader {
     std::unique_ptr<TqxJSONbase> ParseValue(int depth) {
         const std::size_t start = pos_;
         SkipWhitespace();
-        std::unique_ptr<TqxJSONbase> value;
-        if (pos_ < size_) {
-            switch (text_[pos_]) {
-                case 't':
-                    value = ParseLiteral("true", 4,
-                                         [] { return std::make_unique<TqxJSONboolean>(true); });
-                    break;
-                case 'f':
-                    value = ParseLiteral("false", 5,
-                                         [] { return std::make_unique<TqxJSONboolean>(false); });
-                    break;
-                case 'n':
-                    value = ParseLiteral("null", 4, [] { return std::make_unique<TqxJSONnull>(); });
-                    break;
-                case '"': {
-                    auto text = std::make_unique<TqxJSONstring>();
-                    if (ParseString(text->StringValue)) {
-                        value = std::move(text);
-                    }
-                    break;
-                }
-                case '[':
-                    value = ParseList(depth + 1);
-                    break;
-                case '{':
-                    value = ParseObject(depth + 1);
-                    break;
-                default:
-                    value = ParseNumber();
-                    break;
-            }
-        }
+        std::unique_ptr<TqxJSONbase> value = ParseValueHere(depth);
         if (!value) {
             pos_ = start;
         }
         return value;
+    }
+
+    // The value that starts at pos_, returned straight from the parser of its kind.
+    std::unique_ptr<TqxJSONbase> ParseValueHere(int depth) {
+        if (pos_ >= size_) {
+            return nullptr;
+        }
+        switch (text_[pos_]) {
+            case 't':
+                return ParseLiteral("true", 4,
+                                    [] { return std::make_unique<TqxJSONboolean>(true); });
+            case 'f':
+                return ParseLiteral("false", 5,
+                                    [] { return std::make_unique<TqxJSONboolean>(false); });
+            case 'n':
+                return ParseLiteral("null", 4, [] { return std::make_unique<TqxJSONnull>(); });
+            case '"': {
+                auto text = std::make_unique<TqxJSONstring>();
+                if (!ParseString(text->StringValue)) {
+                    return nullptr;
+                }
+                return text;
+            }
+            case '[':
+                return ParseList(depth + 1);
+            case '{':
+                return ParseObject(depth + 1);
+            default:
+                return ParseNumber();
+        }
     }
 
     template <typename Make>
@@ -177,8 +176,8 @@ class Reader {
     // The common numeral in one pass: an optional sign, at most 18 digits in all, an
     // optional fraction and no exponent. The digits form an exact integer and one exact
     // division by a power of ten rounds the value correctly, as the general path would.
-    // False, with nothing consumed, for any other form.
-    bool ParseShortNumeral(NumberType& value) {
+    // Nothing, with nothing consumed, for any other form.
+    std::unique_ptr<TqxJSONnumber> ParseShortNumeral() {
         std::size_t i = pos_;
         const bool negative = i < size_ && text_[i] == '-';
         if (i < size_ && (text_[i] == '+' || negative)) {
@@ -191,7 +190,7 @@ class Reader {
         }
         std::size_t count = i - first;
         if (count == 0) {
-            return false;
+            return nullptr;
         }
         std::size_t fraction = 0;
         if (i < size_ && text_[i] == '.') {
@@ -202,24 +201,26 @@ class Reader {
             fraction = i - point;
             count += fraction;
             if (fraction == 0) {
-                return false;
+                return nullptr;
             }
         }
         if (count > 18 || (i < size_ && (text_[i] == 'e' || text_[i] == 'E'))) {
-            return false;
+            return nullptr;
         }
+        // The node first, so that the value goes from the FPU to the node in one store.
+        auto number = std::make_unique<TqxJSONnumber>();
         auto m = static_cast<NumberType>(static_cast<std::int64_t>(mantissa));
         if (fraction > 0) {
             m /= ExactPowerOfTen(static_cast<int>(fraction));
         }
-        value = negative ? -m : m;
+        number->NumberValue = negative ? -m : m;
         pos_ = i;
-        return true;
+        return number;
     }
 
     std::unique_ptr<TqxJSONbase> ParseNumber() {
-        if (NumberType value = 0; ParseShortNumeral(value)) {
-            return std::make_unique<TqxJSONnumber>(value);
+        if (auto number = ParseShortNumeral()) {
+            return number;
         }
         const std::size_t start = pos_;
         bool negative = false;
