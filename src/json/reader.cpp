@@ -371,10 +371,7 @@ class Reader {
     // units are gathered in wide_, so `out` is allocated once at its final length.
     template <typename Text>
     void Decode(const unsigned char* bytes, std::size_t size, Text& out) {
-        if (wide_.size() < size) {
-            wide_.resize(size);
-        }
-        const std::size_t units = DecodeUtf8(bytes, size, wide_.data());
+        const std::size_t units = DecodeUtf8(bytes, size, WideRoom(0, size));
         out = std::u16string_view(wide_.data(), units == kInvalidUtf8 ? 0 : units);
     }
 
