@@ -336,9 +336,15 @@ TqxJSONobjectmethod* TqxJSONobject::PairAt(int position) const {
 }
 
 int TqxJSONobject::FindMember(std::u16string_view name) const {
+    const void* pair = nullptr;
+    return FindMember(name, pair);
+}
+
+int TqxJSONobject::FindMember(std::u16string_view name, const void*& pair) const {
+    pair = nullptr;
     if (Hashed) {
         SyncIndex();
-        return name_index_.Find(name);
+        return name_index_.Find(name, pair);
     }
     for (int i = 0; i < ItemCount(); ++i) {
         if (PairAt(i)->PairName == name) {
@@ -349,15 +355,10 @@ int TqxJSONobject::FindMember(std::u16string_view name) const {
 }
 
 TqxJSONbase* TqxJSONobject::MemberByName(std::u16string_view name) const {
-    const TqxJSONobjectmethod* pair = nullptr;
-    if (Hashed) {
-        SyncIndex();
-        const void* item = nullptr;
-        const int position = name_index_.Find(name, item);
-        pair = item != nullptr ? static_cast<const TqxJSONobjectmethod*>(item) : PairAt(position);
-    } else {
-        pair = PairAt(FindMember(name));
-    }
+    const void* found = nullptr;
+    const int position = FindMember(name, found);
+    const TqxJSONobjectmethod* pair =
+        found != nullptr ? static_cast<const TqxJSONobjectmethod*>(found) : PairAt(position);
     return pair ? pair->PairValue.get() : nullptr;
 }
 

@@ -218,6 +218,9 @@ class TqxJSONobject final : public TqxJSONcustomlist {
     void RebuildIndex();
     // Records in the index the names of the pairs appended since the last lookup.
     void SyncIndex() const;
+    // The position of the member named `name`, or -1; `pair` is its pair when the index
+    // hands it back, else nullptr.
+    int FindMember(std::u16string_view name, const void*& pair) const;
     static bool NameOfPair(const void* object, std::int32_t position, std::u16string_view& name);
     static const void* PairOfPosition(const void* object, std::int32_t position);
     static std::u16string_view NameOfItem(const void* pair);
