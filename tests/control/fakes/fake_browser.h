@@ -32,7 +32,7 @@ class FakeBrowser : public browser::Browser {
 
     void Navigate(const WideString& url, const Variant& flags, const Variant& target_frame_name,
                   const Variant& post_data, const Variant& headers) override {
-        Call("Navigate " + WideToUtf8(url), "Navigate", [&] {
+        CountedCall(journal_, counted, "Navigate " + WideToUtf8(url), "Navigate", [&] {
             faults.Check("Navigate");
             navigations.push_back({WideToUtf8(url), flags, target_frame_name, post_data, headers});
             if (on_navigate) {
@@ -96,17 +96,7 @@ class FakeBrowser : public browser::Browser {
 
   private:
     void Record(const std::string& call) {
-        Call(call, call, [&] { faults.Check(call); });
-    }
-
-    template <typename Work>
-    void Call(const std::string& entry, std::string_view operation, Work&& work) {
-        if (counted != nullptr) {
-            CountedCall(journal_, *counted, entry, operation, std::forward<Work>(work));
-        } else {
-            journal_.Add(entry);
-            work();
-        }
+        CountedCall(journal_, counted, call, call, [&] { faults.Check(call); });
     }
 
     template <typename Call>

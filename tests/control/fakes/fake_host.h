@@ -24,7 +24,7 @@ struct HostContext {
     // operation or its full entry (the operation on one node) is set to fail.
     template <typename Work>
     auto Call(const std::string& entry, std::string_view operation, Work&& work) const {
-        return CountedCall(*journal, *faults, entry, operation, std::forward<Work>(work));
+        return CountedCall(*journal, faults, entry, operation, std::forward<Work>(work));
     }
 };
 

@@ -189,7 +189,7 @@ class FakePopup : public ui::PopupWindow {
             throw Exception("IWebBrowser2::get_Application failed");
         }
         if (counted_ != nullptr) {
-            return CountedCall(journal_, *counted_, "PopupApplication", "PopupApplication",
+            return CountedCall(journal_, counted_, "PopupApplication", "PopupApplication",
                                [&] { return application_; });
         }
         return application_;
@@ -229,11 +229,7 @@ class FakePopupFactory : public ui::PopupFactory {
             popups.back()->fail_application = std::exchange(fail_next_application, false);
             return std::static_pointer_cast<ui::PopupWindow>(popups.back());
         };
-        if (counted != nullptr) {
-            return CountedCall(journal_, *counted, "CreatePopup", "CreatePopup", create);
-        }
-        journal_.Add("CreatePopup");
-        return create();
+        return CountedCall(journal_, counted, "CreatePopup", "CreatePopup", create);
     }
     void Close(std::size_t index) {
         const auto popup = popups.at(index);

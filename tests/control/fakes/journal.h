@@ -111,22 +111,22 @@ class Faults {
     std::string failed_entry_;
 };
 
-// A counted call to the outside: records `entry`, counts it in `faults`, runs `work` and
-// fails where `faults` says, before the work or after it.
+// A call to the outside: records `entry` and runs `work`. With `faults`, the call is also
+// counted there and fails where `faults` says, before the work or after it.
 template <typename Work>
-auto CountedCall(Journal& journal, Faults& faults, const std::string& entry,
+auto CountedCall(Journal& journal, Faults* faults, const std::string& entry,
                  std::string_view operation, Work&& work) {
     journal.Add(entry);
-    const bool fails_after_work = faults.Call(entry, operation);
+    const bool fails_after_work = faults != nullptr && faults->Call(entry, operation);
     if constexpr (std::is_void_v<decltype(work())>) {
         work();
         if (fails_after_work) {
-            faults.RaiseHeldBack();
+            faults->RaiseHeldBack();
         }
     } else {
         auto result = work();
         if (fails_after_work) {
-            faults.RaiseHeldBack();
+            faults->RaiseHeldBack();
         }
         return result;
     }
