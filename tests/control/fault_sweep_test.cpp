@@ -195,11 +195,7 @@ class Session {
         outcome_.calls = h_.host_faults.CallEntries();
         outcome_.failed_entry = h_.host_faults.FailedEntry();
         outcome_.stored = h_.StoredLastSeleID();
-        outcome_.stored_rows = static_cast<std::size_t>(
-            h_.database
-                ->OpenSQL(
-                    u"select ConfigContent from GeneralConfig where ConfigID = 'KvTavrix2009'")
-                ->RecordCount());
+        outcome_.stored_rows = static_cast<std::size_t>(h_.SettingsRows()->RecordCount());
         for (const auto& navigation : h_.browser->navigations) {
             if (!navigation.post_data.IsEmpty()) {
                 outcome_.content_posts.push_back(navigation.PostBody());

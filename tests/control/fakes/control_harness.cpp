@@ -68,9 +68,13 @@ void ControlHarness::Start() {
     browser->navigations.clear();
 }
 
-std::optional<std::string> ControlHarness::StoredLastSeleID() {
-    const auto records = database->OpenSQL(
+std::unique_ptr<host::Recordset> ControlHarness::SettingsRows() {
+    return database->OpenSQL(
         u"select ConfigContent from GeneralConfig where ConfigID = 'KvTavrix2009'");
+}
+
+std::optional<std::string> ControlHarness::StoredLastSeleID() {
+    const auto records = SettingsRows();
     if (records->Eof()) {
         return std::nullopt;
     }

@@ -30,6 +30,8 @@ class ControlHarness {
     // Init and the first show; the journal and the browser's record start empty after.
     void Start();
 
+    // The host's settings rows of the control, read straight from its database.
+    std::unique_ptr<host::Recordset> SettingsRows();
     // The settings row's LastSeleID, or nullopt without a row.
     std::optional<std::string> StoredLastSeleID();
     void StoreLastSeleID(const std::string& value);
