@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/format.h"
 #include "control/isolated_run.h"
 #include "fakes/control_harness.h"
 
@@ -40,10 +41,7 @@ HResult InjectedCode(std::size_t ordinal) {
 
 // What a plug-in operation answers for a failure that came without a description.
 std::string UndescribedMessage(HResult code) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Failed without a description (HRESULT 0x%08X)",
-                  static_cast<unsigned>(code));
-    return text;
+    return Format("Failed without a description (HRESULT 0x%08X)", static_cast<unsigned>(code));
 }
 
 // Calls whose failure the core absorbs by its documented contract, so the operation around
@@ -242,9 +240,7 @@ class Session {
 };
 
 std::string Hex(HResult code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
-    return text;
+    return Format("0x%08X", static_cast<unsigned>(code));
 }
 
 // What one run found, as it crosses from the run's process.
