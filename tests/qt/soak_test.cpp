@@ -142,10 +142,14 @@ struct Footprint {
 // Read between cycles, once the closed windows' renderers have exited: a renderer quits
 // shortly after its last page has gone, so one that stays has a page that stays.
 Footprint Measure() {
-    WaitFor([] { return RendererProcesses().empty(); });
+    std::vector<pid_t> renderers;
+    WaitFor([&] {
+        renderers = RendererProcesses();
+        return renderers.empty();
+    });
     Footprint footprint;
     footprint.resident_kb = ResidentKb();
-    for (const pid_t renderer : RendererProcesses()) {
+    for (const pid_t renderer : renderers) {
         footprint.renderer_pss_kb += PssKb(renderer);
         ++footprint.renderers;
     }
