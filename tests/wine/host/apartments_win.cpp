@@ -148,32 +148,6 @@ void Start(Panel& panel, HWND container, unsigned short port, const wchar_t* val
         plugin->ShowPlugin() == S_OK;
 }
 
-BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM list) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    }
-    return TRUE;
-}
-
-// Every window of this process: top-level and message-only windows and their descendants.
-std::vector<HWND> ProcessWindows() {
-    std::vector<HWND> windows;
-    const WNDENUMPROC collect = CollectOwnWindow;
-    std::vector<HWND> roots;
-    EnumWindows(collect, reinterpret_cast<LPARAM>(&roots));
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
-        collect(window, reinterpret_cast<LPARAM>(&roots));
-    }
-    for (HWND root : roots) {
-        windows.push_back(root);
-        EnumChildWindows(root, collect, reinterpret_cast<LPARAM>(&windows));
-    }
-    return windows;
-}
-
 // The windows of the DLL that still exist on the calling thread.
 int DllWindowsOfThisThread(HMODULE dll) {
     int count = 0;

@@ -2,54 +2,14 @@
 
 #include <psapi.h>
 
-#include <functional>
+#include <algorithm>
 #include <vector>
+
+#include "window_probes_win.h"
 
 namespace kvt::wintest {
 
 namespace {
-
-using WindowVisitor = std::function<void(HWND)>;
-
-BOOL CALLBACK VisitChild(HWND window, LPARAM visitor) {
-    (*reinterpret_cast<const WindowVisitor*>(visitor))(window);
-    return TRUE;
-}
-
-void VisitTree(HWND top, const WindowVisitor& visit) {
-    visit(top);
-    // EnumChildWindows reaches every descendant, not only the direct children.
-    EnumChildWindows(top, VisitChild, reinterpret_cast<LPARAM>(&visit));
-}
-
-BOOL CALLBACK CollectTop(HWND window, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-// Every window of this process: EnumWindows lists no message-only window, so those are
-// found as the children of HWND_MESSAGE.
-void VisitProcessWindows(const WindowVisitor& visit) {
-    std::vector<HWND> tops;
-    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&tops));
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
-        tops.push_back(window);
-    }
-    for (HWND top : tops) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(top, &process);
-        if (process == GetCurrentProcessId()) {
-            VisitTree(top, visit);
-        }
-    }
-}
-
-long long ProcessWindows() {
-    long long count = 0;
-    VisitProcessWindows([&count](HWND) { ++count; });
-    return count;
-}
 
 // Wine keeps a process's GDI objects in one table of 65,536 slots and GetObjectType takes a
 // handle's low word as its slot, accepting a handle without its upper word: the slots that
@@ -121,7 +81,7 @@ Usage UsageMeter::Measure() const {
     } else if (gdi_table_) {
         usage.gdi = GdiTableObjects();
     }
-    usage.windows = ProcessWindows();
+    usage.windows = static_cast<long long>(ProcessWindows().size());
     const PROCESS_MEMORY_COUNTERS_EX counters = MemoryCounters();
     usage.memory_kb =
         private_bytes_ ? static_cast<long long>(counters.PrivateUsage / 1024) : HeapKb();
@@ -145,13 +105,10 @@ std::string UsageMeter::Counted() const {
 }
 
 long long WindowsOfModule(HMODULE module) {
-    long long count = 0;
-    VisitProcessWindows([&](HWND window) {
-        if (reinterpret_cast<HMODULE>(GetClassLongPtrW(window, GCLP_HMODULE)) == module) {
-            ++count;
-        }
+    const std::vector<HWND> windows = ProcessWindows();
+    return std::count_if(windows.begin(), windows.end(), [&](HWND window) {
+        return reinterpret_cast<HMODULE>(GetClassLongPtrW(window, GCLP_HMODULE)) == module;
     });
-    return count;
 }
 
 }  // namespace kvt::wintest

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "com/handle_win.h"
 
@@ -87,6 +88,34 @@ inline HRESULT CanUnloadNow(HMODULE dll) {
     const auto function =
         reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
     return function != nullptr ? function() : E_NOTIMPL;
+}
+
+inline BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM list) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    }
+    return TRUE;
+}
+
+// Every window of this process: top-level and message-only windows (EnumWindows lists no
+// message-only window, so those are found as the children of HWND_MESSAGE) and all their
+// descendants.
+inline std::vector<HWND> ProcessWindows() {
+    std::vector<HWND> windows;
+    const WNDENUMPROC collect = CollectOwnWindow;
+    std::vector<HWND> roots;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&roots));
+    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
+         window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
+        collect(window, reinterpret_cast<LPARAM>(&roots));
+    }
+    for (HWND root : roots) {
+        windows.push_back(root);
+        EnumChildWindows(root, collect, reinterpret_cast<LPARAM>(&windows));
+    }
+    return windows;
 }
 
 }  // namespace kvt::wintest
