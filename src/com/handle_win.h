@@ -54,6 +54,8 @@ using UniqueHfont = UniqueHandle<HFONT, DeleteObject>;
 // A DC of our own making (CreateCompatibleDC, CreateDC).
 using UniqueHdc = UniqueHandle<HDC, DeleteDC>;
 using UniqueHwnd = UniqueHandle<HWND, DestroyWindow>;
+// A kernel object's handle: an event, a process, a thread, a pipe.
+using UniqueKernelHandle = UniqueHandle<HANDLE, CloseHandle>;
 
 // A window's DC (GetDC; the screen's for a null window), released with its window.
 class WindowDc {

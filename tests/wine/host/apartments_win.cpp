@@ -24,7 +24,7 @@ namespace kvt::wintest {
 namespace {
 
 using com::ComPtr;
-using UniqueEvent = com::UniqueHandle<HANDLE, CloseHandle>;
+using UniqueEvent = com::UniqueKernelHandle;
 using UniqueModule = com::UniqueHandle<HMODULE, FreeLibrary>;
 
 constexpr UINT kRunStep = WM_APP + 1;

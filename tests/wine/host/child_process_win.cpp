@@ -8,7 +8,7 @@ namespace kvt::wintest {
 
 namespace {
 
-using UniqueKernelHandle = com::UniqueHandle<HANDLE, CloseHandle>;
+using com::UniqueKernelHandle;
 
 std::wstring OwnExecutable() {
     std::vector<wchar_t> path(MAX_PATH);
