@@ -176,19 +176,17 @@ unregister_engine() {
   rm -rf "$WINEPREFIX/drive_c/kvt-test"
 }
 
-# Runs a test program under Xvfb, with any VAR=VALUE settings given after it; the
-# WebBrowser control needs a display, and wineserver -w inside the session lets Wine finish.
+# run_on_display [VAR=VALUE...] PROGRAM [ARGUMENTS...]
+# Runs a test program with its arguments under Xvfb, with the settings given before it (as
+# env takes them); the WebBrowser control needs a display, and wineserver -w inside the
+# session lets Wine finish.
 run_on_display() {
-  local program=$1
-  shift
-  env "$@" "${XVFB[@]}" \
-    sh -c '"$0" "$1"; rc=$?; wineserver -w; exit $rc' "$WINE" "$program" 2>/dev/null | tr -d '\r'
-  return "${PIPESTATUS[0]}"
-}
-
-# Runs a test program with its arguments under Xvfb.
-run_with_arguments_on_display() {
-  "${XVFB[@]}" \
+  local settings=()
+  while [[ $# -gt 0 && $1 =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do
+    settings+=("$1")
+    shift
+  done
+  env "${settings[@]}" "${XVFB[@]}" \
     sh -c '"$0" "$@"; rc=$?; wineserver -w; exit $rc' "$WINE" "$@" 2>/dev/null | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
@@ -872,7 +870,7 @@ case $step in
       echo "heap-checked soak ran in $(( $(date +%s) - start )) s"
       # Wine's share of the memory growth: the same navigations without the control.
       start=$(date +%s)
-      run_with_arguments_on_display "$wintest" --without-control "$WITHOUT_CONTROL_SOAK_CYCLES" ||
+      run_on_display "$wintest" --without-control "$WITHOUT_CONTROL_SOAK_CYCLES" ||
         fail "the soak without the control reports a failure"
       echo "soak without the control ran in $(( $(date +%s) - start )) s"
     else
@@ -888,7 +886,7 @@ case $step in
     register_engine || fail "the scripted engine stands in for the WebBrowser class"
     wineserver -w
     start=$(date +%s)
-    run_with_arguments_on_display "$wintest" --engine "$ENGINE_SOAK_CYCLES" || fail "the engine soak reports a failure"
+    run_on_display "$wintest" --engine "$ENGINE_SOAK_CYCLES" || fail "the engine soak reports a failure"
     echo "engine soak ran in $(( $(date +%s) - start )) s"
     wineserver -w
     start=$(date +%s)
@@ -904,7 +902,7 @@ case $step in
     if register_engine; then ok "the scripted engine stands in for the WebBrowser class"; else fail "the scripted engine stands in for the WebBrowser class"; fi
     wineserver -w
     start=$(date +%s)
-    run_on_display "$wintest" LC_ALL=zh_CN.UTF-8 || fail "the engine test host reports failed checks"
+    run_on_display LC_ALL=zh_CN.UTF-8 "$wintest" || fail "the engine test host reports failed checks"
     echo "engine test host ran in $(( $(date +%s) - start )) s"
     unregister_engine
     if wine_quiet reg query "HKCR\\CLSID\\$WEBBROWSER\\TreatAs" >/dev/null 2>&1; then
